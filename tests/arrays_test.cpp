@@ -1,0 +1,374 @@
+#include "alloc_fault.hpp"
+#include "arrays.hpp"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <new>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Worked out apart from the code under test, so that a trace printed with a
+// truncating conversion shows up as a mismatch.
+std::string hex(const void* p)
+{
+    std::ostringstream text;
+    text << std::hex << reinterpret_cast<std::uintptr_t>(p); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    return text.str();
+}
+
+std::string element_line(const void* p)
+{
+    return "[1]            " + hex(p);
+}
+
+std::string row_line(const void* p)
+{
+    return "[2]   " + hex(p);
+}
+
+// Windows writes a carriage return before each line end; elsewhere one is a fault.
+Lines split_lines(const std::string& text)
+{
+    Lines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+#if defined(_WIN32)
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+#endif
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Replaces each address with {a}, for traces whose addresses are gone.
+Lines shapes(const Lines& lines)
+{
+    static const std::regex address(" [1-9a-f][0-9a-f]*$");
+    Lines out;
+    for (const auto& line : lines) {
+        out.push_back(std::regex_replace(line, address, " {a}"));
+    }
+    return out;
+}
+
+// Standard output from construction to end of scope, read once. Failure
+// messages written meanwhile are captured too: they are passed on, not lost.
+class CapturedStdout {
+public:
+    CapturedStdout() { testing::internal::CaptureStdout(); }
+    CapturedStdout(const CapturedStdout&) = delete;
+    CapturedStdout& operator=(const CapturedStdout&) = delete;
+    ~CapturedStdout()
+    {
+        if (!taken) {
+            const std::string text = testing::internal::GetCapturedStdout();
+            if (testing::Test::HasFailure()) {
+                static_cast<void>(std::fputs(text.c_str(), stdout));
+            }
+        }
+    }
+
+    Lines lines()
+    {
+        taken = true;
+        return split_lines(testing::internal::GetCapturedStdout());
+    }
+
+private:
+    bool taken = false;
+};
+
+// The index message goes to standard output, and a death test reads standard
+// error: point the one at the other inside the dying process.
+void stdout_to_stderr()
+{
+    static_cast<void>(std::fflush(stdout));
+#if defined(_WIN32)
+    _dup2(_fileno(stderr), _fileno(stdout));
+#else
+    dup2(fileno(stderr), fileno(stdout));
+#endif
+}
+
+// Tables of cases name each case, both in test names and in failure messages.
+template <class Case> std::string case_name(const testing::TestParamInfo<Case>& c)
+{
+    return c.param.name;
+}
+
+template <class Case> void print_case(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// --- Array1D -------------------------------------------------------------
+
+class Array1DSizes : public testing::TestWithParam<int> {};
+
+TEST_P(Array1DSizes, TracesEachElementAtTheAddressIndexingReturnsThenAnnouncesDestruction)
+{
+    const int n = GetParam();
+    Lines expected;
+    CapturedStdout out;
+    {
+        Array1D a(n);
+        for (int k = 0; k < n; ++k) {
+            expected.push_back(element_line(&a[k]));
+        }
+    }
+    expected.emplace_back("Array1");
+    EXPECT_EQ(out.lines(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, Array1DSizes, testing::Values(0, 1, 2, 5));
+
+TEST(Array1D, ElementAddressesRiseByTheSizeOfAnInt)
+{
+    CapturedStdout out;
+    const Array1D a(2);
+    const Lines lines = out.lines();
+    ASSERT_EQ(lines.size(), 2U);
+    const std::string prefix = "[1]            ";
+    const auto first = std::stoull(lines[0].substr(prefix.size()), nullptr, 16);
+    const auto second = std::stoull(lines[1].substr(prefix.size()), nullptr, 16);
+    EXPECT_EQ(second - first, sizeof(int));
+}
+
+TEST(Array1D, ElementsStartAtZeroAndKeepWhatIsWritten)
+{
+    CapturedStdout out;
+    Array1D a(3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(a[k], 0) << "element " << k;
+    }
+    a[0] = 7;
+    a[2] = -4;
+    EXPECT_EQ(a[0], 7);
+    EXPECT_EQ(a[1], 0);
+    EXPECT_EQ(a[2], -4);
+}
+
+// --- Array2D -------------------------------------------------------------
+
+struct Shape {
+    int rows;
+    int columns;
+};
+
+void PrintTo(const Shape& s, std::ostream* os)
+{
+    *os << s.rows << " x " << s.columns;
+}
+
+class Array2DShapes : public testing::TestWithParam<Shape> {};
+
+TEST_P(Array2DShapes, TracesTableThenEachRowThenTearsDownRowsInOrder)
+{
+    const auto [n, m] = GetParam();
+    Lines expected;
+    CapturedStdout out;
+    {
+        Array2D a(n, m);
+        for (int r = 0; r < n; ++r) {
+            for (int k = 0; k < m; ++k) {
+                expected.push_back(element_line(&a[r][k]));
+            }
+            expected.push_back(row_line(&a[r]));
+        }
+    }
+    expected.emplace_back("Array2");
+    expected.insert(expected.end(), static_cast<std::size_t>(n), "Array1");
+
+    const Lines lines = out.lines();
+    ASSERT_FALSE(lines.empty());
+    // The table is private: its line is checked for shape and for not
+    // repeating the address of a row or an element.
+    EXPECT_TRUE(std::regex_match(lines.front(), std::regex(R"(\[2\]   [1-9a-f][0-9a-f]*)"))) << lines.front();
+    const std::string table = lines.front().substr(6);
+    for (const auto& line : expected) {
+        EXPECT_EQ(line.find(" " + table), std::string::npos) << line;
+    }
+    EXPECT_EQ(Lines(lines.begin() + 1, lines.end()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dimensions, Array2DShapes,
+                         testing::Values(Shape{4, 2}, Shape{0, 3}, Shape{3, 0}, Shape{1, 1}));
+
+TEST(Array2D, ElementsStartAtZeroAndKeepWhatIsWritten)
+{
+    CapturedStdout out;
+    Array2D a(3, 2);
+    for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(a[r][k], 0) << r << "," << k;
+            a[r][k] = 10 * r + k;
+        }
+    }
+    for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(a[r][k], 10 * r + k) << r << "," << k;
+        }
+    }
+}
+
+TEST(Array2D, DestructionGivesBackEveryBlockRowByRowThenTheTable)
+{
+    CapturedStdout out;
+    std::vector<const void*> expected;
+    expected.reserve(8);
+    const long before = alloc_fault::live_blocks();
+    {
+        Array2D a(4, 2);
+        // The table, four row objects and four element blocks.
+        EXPECT_EQ(alloc_fault::live_blocks(), before + 9);
+        for (int r = 0; r < 4; ++r) {
+            expected.insert(expected.end(), {&a[r][0], &a[r]});
+        }
+        alloc_fault::forget_released();
+    }
+    const long after = alloc_fault::live_blocks();
+    const auto released = alloc_fault::take_released();
+    EXPECT_EQ(after, before);
+    ASSERT_EQ(released.size(), 9U);
+    // The table's address is private; it is the one released last.
+    EXPECT_EQ(std::vector<const void*>(released.begin(), released.end() - 1), expected);
+}
+
+// --- Refused counts and failed allocations ---------------------------------
+
+struct Construction {
+    const char* name;
+    std::function<void()> build;
+    Lines printed;
+};
+
+void PrintTo(const Construction& c, std::ostream* os)
+{
+    print_case(c, os);
+}
+
+class NegativeCounts : public testing::TestWithParam<Construction> {};
+
+TEST_P(NegativeCounts, ThrowBadArrayNewLengthBeforeAllocatingAnything)
+{
+    const auto& c = GetParam();
+    CapturedStdout out;
+    const long before = alloc_fault::live_blocks();
+    EXPECT_THROW(c.build(), std::bad_array_new_length);
+    EXPECT_EQ(alloc_fault::live_blocks(), before);
+    EXPECT_EQ(shapes(out.lines()), c.printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, NegativeCounts,
+                         testing::Values(Construction{"elements", [] { const Array1D a(-1); }, {}},
+                                         Construction{"elements_min", [] { const Array1D a(INT_MIN); }, {}},
+                                         Construction{"rows", [] { const Array2D a(-1, 2); }, {}},
+                                         // The table is built and traced before the first row fails.
+                                         Construction{"row_length", [] { const Array2D a(2, -1); }, {"[2]   {a}"}}),
+                         case_name<Construction>);
+
+class FailedAllocation : public testing::TestWithParam<int> {};
+
+// Allocations of a 4 x 2 array in order: the table, then for each row its
+// object and its element block.
+TEST_P(FailedAllocation, DestroysTheRowsBuiltAndGivesBackEveryBlock)
+{
+    const int failing = GetParam();
+    const int built = failing < 2 ? 0 : (failing - 2) / 2;
+    Lines expected;
+    if (failing > 1) {
+        expected.emplace_back("[2]   {a}");
+    }
+    for (int r = 0; r < built; ++r) {
+        expected.insert(expected.end(), {"[1]            {a}", "[1]            {a}", "[2]   {a}"});
+    }
+    expected.insert(expected.end(), static_cast<std::size_t>(built), "Array1");
+
+    CapturedStdout out;
+    const long before = alloc_fault::live_blocks();
+    alloc_fault::fail_at(failing);
+    EXPECT_THROW(Array2D(4, 2), std::bad_alloc);
+    alloc_fault::fail_at(0);
+    EXPECT_EQ(alloc_fault::live_blocks(), before);
+    EXPECT_EQ(shapes(out.lines()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOfNine, FailedAllocation, testing::Range(1, 10));
+
+// --- Refused indices -------------------------------------------------------
+
+struct BadIndex {
+    const char* name;
+    std::function<void()> access;
+};
+
+void PrintTo(const BadIndex& c, std::ostream* os)
+{
+    print_case(c, os);
+}
+
+class RefusedIndex : public testing::TestWithParam<BadIndex> {};
+
+TEST_P(RefusedIndex, PrintsTheMessageAndEndsTheProcessWithFailure)
+{
+    const auto& access = GetParam().access;
+    // Nothing may follow the message: no destructor runs on the way out.
+    EXPECT_EXIT(
+        {
+            stdout_to_stderr();
+            access();
+        },
+        testing::ExitedWithCode(EXIT_FAILURE), "Out of index range\r?\n$");
+}
+
+// Each case first touches the last valid index, which must pass.
+INSTANTIATE_TEST_SUITE_P(BothLevels, RefusedIndex,
+                         testing::Values(BadIndex{"row_minus_one",
+                                                  [] {
+                                                      Array2D a(3, 2);
+                                                      a[2][1] = 1;
+                                                      a[-1];
+                                                  }},
+                                         BadIndex{"row_count",
+                                                  [] {
+                                                      Array2D a(3, 2);
+                                                      a[2][1] = 1;
+                                                      a[3];
+                                                  }},
+                                         BadIndex{"row_min", [] { Array2D(3, 2)[INT_MIN]; }},
+                                         BadIndex{"row_of_empty_table", [] { Array2D(0, 2)[0]; }},
+                                         BadIndex{"element_minus_one",
+                                                  [] {
+                                                      Array2D a(3, 2);
+                                                      a[2][1] = 1;
+                                                      a[2][-1];
+                                                  }},
+                                         BadIndex{"element_count",
+                                                  [] {
+                                                      Array2D a(3, 2);
+                                                      a[2][1] = 1;
+                                                      a[2][2];
+                                                  }},
+                                         BadIndex{"element_max", [] { Array1D(2)[INT_MAX]; }},
+                                         BadIndex{"element_of_empty_row", [] { Array1D(0)[0]; }}),
+                         case_name<BadIndex>);
+
+} // namespace

@@ -1,0 +1,117 @@
+# Runs a program and compares its standard output with an expected trace.
+#
+# In the expected trace {name} stands for an address: the first line naming it
+# binds it, every later line must repeat that address, and different names must
+# be different addresses. An address is lowercase hexadecimal with no prefix,
+# no leading zero and at most ADDRESS_DIGITS digits.
+#
+# -DPROGRAM=path           the program, run through -DEMULATOR=... when set
+# -DEXPECTED=file          the expected standard output
+# -DHEAD=n                 compare with only the first n expected lines ...
+# -DTHEN=a;b               ... followed by these lines
+# -DEXIT_CODE=n            the exit status the program must end with
+# -DSTDERR=regex           what standard error must match (unset: it stays empty)
+# -DLINE_END=LF|CRLF       the target platform's line end
+# -DADDRESS_DIGITS=n       digits of the widest address: two per pointer byte
+cmake_minimum_required(VERSION 3.25)
+
+function(fail)
+    string(JOIN "" message ${ARGN})
+    message(FATAL_ERROR "${message}\n--- standard output was:\n${out}--- standard error was:\n${err}")
+endfunction()
+
+execute_process(
+    COMMAND ${EMULATOR} "${PROGRAM}"
+    RESULT_VARIABLE rc
+    OUTPUT_VARIABLE out
+    ERROR_VARIABLE err)
+
+if(NOT rc STREQUAL EXIT_CODE)
+    fail("exit status ${rc}, expected ${EXIT_CODE}")
+endif()
+if(DEFINED STDERR)
+    if(NOT err MATCHES "${STDERR}")
+        fail("standard error does not match '${STDERR}'")
+    endif()
+elseif(NOT err STREQUAL "")
+    fail("standard error is not empty")
+endif()
+
+if(LINE_END STREQUAL "CRLF")
+    set(eol "\r\n")
+else()
+    set(eol "\n")
+    string(FIND "${out}" "\r" cr)
+    if(NOT cr EQUAL -1)
+        fail("a carriage return in the output of a platform whose lines end in LF")
+    endif()
+endif()
+set(actual "")
+if(NOT out STREQUAL "")
+    string(LENGTH "${out}" out_length)
+    string(LENGTH "${eol}" eol_length)
+    math(EXPR tail_start "${out_length} - ${eol_length}")
+    string(SUBSTRING "${out}" ${tail_start} -1 tail)
+    if(NOT tail STREQUAL eol)
+        fail("the last line of the output is not ended")
+    endif()
+    string(SUBSTRING "${out}" 0 ${tail_start} body)
+    string(REPLACE "${eol}" ";" actual "${body}")
+endif()
+
+file(STRINGS "${EXPECTED}" expected)
+if(DEFINED HEAD)
+    if(HEAD EQUAL 0)
+        set(expected "")
+    else()
+        list(SUBLIST expected 0 ${HEAD} expected)
+    endif()
+endif()
+list(APPEND expected ${THEN})
+
+list(LENGTH actual actual_count)
+list(LENGTH expected expected_count)
+if(NOT actual_count EQUAL expected_count)
+    fail("${actual_count} lines, expected ${expected_count}")
+endif()
+
+set(number 0)
+foreach(want got IN ZIP_LISTS expected actual)
+    math(EXPR number "${number} + 1")
+    set(rest "${got}")
+    # Walk the expected line: literal text must be there as it stands, each
+    # {name} takes the address that stands in its place.
+    while(want MATCHES "^([^{]*){([a-z0-9_]+)}(.*)$")
+        set(literal "${CMAKE_MATCH_1}")
+        set(name "${CMAKE_MATCH_2}")
+        set(want "${CMAKE_MATCH_3}")
+        string(LENGTH "${literal}" literal_length)
+        string(SUBSTRING "${rest}" 0 ${literal_length} head)
+        if(NOT head STREQUAL literal)
+            fail("line ${number} is '${got}', expected '${literal}' at its start or after an address")
+        endif()
+        string(SUBSTRING "${rest}" ${literal_length} -1 rest)
+        if(NOT rest MATCHES "^([1-9a-f][0-9a-f]*)(.*)$")
+            fail("line ${number} is '${got}': no address where {${name}} stands")
+        endif()
+        set(address "${CMAKE_MATCH_1}")
+        set(rest "${CMAKE_MATCH_2}")
+        string(LENGTH "${address}" digits)
+        if(digits GREATER ADDRESS_DIGITS)
+            fail("line ${number}: address ${address} has more than ${ADDRESS_DIGITS} digits")
+        endif()
+        if(DEFINED address_of_${name})
+            if(NOT address STREQUAL address_of_${name})
+                fail("line ${number}: {${name}} is ${address} here but ${address_of_${name}} before")
+            endif()
+        elseif(DEFINED name_of_${address})
+            fail("line ${number}: {${name}} is ${address}, the address of {${name_of_${address}}}")
+        else()
+            set(address_of_${name} "${address}")
+            set(name_of_${address} "${name}")
+        endif()
+    endwhile()
+    if(NOT rest STREQUAL want)
+        fail("line ${number} is '${got}', expected it to end in '${want}'")
+    endif()
+endforeach()
