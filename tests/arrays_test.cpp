@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -62,10 +63,9 @@ Lines split_lines(const std::string& text)
 Lines shapes(const Lines& lines)
 {
     static const std::regex address(" [1-9a-f][0-9a-f]*$");
-    Lines out;
-    for (const auto& line : lines) {
-        out.push_back(std::regex_replace(line, address, " {a}"));
-    }
+    Lines out(lines.size());
+    std::transform(lines.begin(), lines.end(), out.begin(),
+                   [](const std::string& line) { return std::regex_replace(line, address, " {a}"); });
     return out;
 }
 
@@ -254,10 +254,11 @@ TEST(Array2D, DestructionGivesBackEveryBlockRowByRowThenTheTable)
 
 // --- Refused counts and failed allocations ---------------------------------
 
+// Members read only through templates, which cppcheck does not follow.
 struct Construction {
-    const char* name;
+    const char* name; // cppcheck-suppress unusedStructMember
     std::function<void()> build;
-    Lines printed;
+    Lines printed; // cppcheck-suppress unusedStructMember
 };
 
 void PrintTo(const Construction& c, std::ostream* os)
@@ -278,11 +279,19 @@ TEST_P(NegativeCounts, ThrowBadArrayNewLengthBeforeAllocatingAnything)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, NegativeCounts,
-                         testing::Values(Construction{"elements", [] { const Array1D a(-1); }, {}},
-                                         Construction{"elements_min", [] { const Array1D a(INT_MIN); }, {}},
-                                         Construction{"rows", [] { const Array2D a(-1, 2); }, {}},
+                         testing::Values(Construction{"elements", [] { const Array1D a{-1}; }, {}},
+                                         Construction{"elements_min", [] { const Array1D a{INT_MIN}; }, {}},
+                                         Construction{"rows",
+                                                      [] {
+                                                          const Array2D a{-1, 2};
+                                                      },
+                                                      {}},
                                          // The table is built and traced before the first row fails.
-                                         Construction{"row_length", [] { const Array2D a(2, -1); }, {"[2]   {a}"}}),
+                                         Construction{"row_length",
+                                                      [] {
+                                                          const Array2D a{2, -1};
+                                                      },
+                                                      {"[2]   {a}"}}),
                          case_name<Construction>);
 
 class FailedAllocation : public testing::TestWithParam<int> {};
@@ -305,7 +314,7 @@ TEST_P(FailedAllocation, DestroysTheRowsBuiltAndGivesBackEveryBlock)
     CapturedStdout out;
     const long before = alloc_fault::live_blocks();
     alloc_fault::fail_at(failing);
-    EXPECT_THROW(Array2D(4, 2), std::bad_alloc);
+    EXPECT_THROW(const Array2D a(4, 2), std::bad_alloc);
     alloc_fault::fail_at(0);
     EXPECT_EQ(alloc_fault::live_blocks(), before);
     EXPECT_EQ(shapes(out.lines()), expected);
@@ -316,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(EachOfNine, FailedAllocation, testing::Range(1, 10));
 // --- Refused indices -------------------------------------------------------
 
 struct BadIndex {
-    const char* name;
+    const char* name; // cppcheck-suppress unusedStructMember
     std::function<void()> access;
 };
 

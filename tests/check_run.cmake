@@ -6,6 +6,7 @@
 # no leading zero and at most ADDRESS_DIGITS digits.
 #
 # -DPROGRAM=path           the program, run through -DEMULATOR=... when set
+# -DLOG=path               where its output is kept, in LOG.out and LOG.err
 # -DEXPECTED=file          the expected standard output
 # -DHEAD=n                 compare with only the first n expected lines ...
 # -DTHEN=a;b               ... followed by these lines
@@ -13,6 +14,9 @@
 # -DSTDERR=regex           what standard error must match (unset: it stays empty)
 # -DLINE_END=LF|CRLF       the target platform's line end
 # -DADDRESS_DIGITS=n       digits of the widest address: two per pointer byte
+# -DMEMCHECK=mode          run under valgrind memcheck, which must find no error
+#                          and, by mode: all-freed, every block freed at exit;
+#                          none-lost, nothing definitely or indirectly lost
 cmake_minimum_required(VERSION 3.25)
 
 function(fail)
@@ -20,11 +24,23 @@ function(fail)
     message(FATAL_ERROR "${message}\n--- standard output was:\n${out}--- standard error was:\n${err}")
 endfunction()
 
+if(DEFINED MEMCHECK)
+    # nouserintercepts: the test builds bring their own operator new, which
+    # must stay in place.
+    set(EMULATOR valgrind --tool=memcheck --leak-check=full --soname-synonyms=somalloc=nouserintercepts
+        "--log-file=${LOG}.memcheck")
+endif()
+
+# Through files: execute_process would turn CRLF into LF on the way.
+set(out "")
+set(err "")
 execute_process(
     COMMAND ${EMULATOR} "${PROGRAM}"
     RESULT_VARIABLE rc
-    OUTPUT_VARIABLE out
-    ERROR_VARIABLE err)
+    OUTPUT_FILE "${LOG}.out"
+    ERROR_FILE "${LOG}.err")
+file(READ "${LOG}.out" out)
+file(READ "${LOG}.err" err)
 
 if(NOT rc STREQUAL EXIT_CODE)
     fail("exit status ${rc}, expected ${EXIT_CODE}")
@@ -37,27 +53,22 @@ elseif(NOT err STREQUAL "")
     fail("standard error is not empty")
 endif()
 
+# file(READ) drops carriage returns, so the line ends are checked on the bytes.
+file(READ "${LOG}.out" bytes HEX)
+string(REGEX REPLACE "(..)" " \\1" bytes "${bytes}")
 if(LINE_END STREQUAL "CRLF")
-    set(eol "\r\n")
+    string(REPLACE " 0d 0a" " eol" bytes "${bytes}")
 else()
-    set(eol "\n")
-    string(FIND "${out}" "\r" cr)
-    if(NOT cr EQUAL -1)
-        fail("a carriage return in the output of a platform whose lines end in LF")
-    endif()
+    string(REPLACE " 0a" " eol" bytes "${bytes}")
 endif()
-set(actual "")
-if(NOT out STREQUAL "")
-    string(LENGTH "${out}" out_length)
-    string(LENGTH "${eol}" eol_length)
-    math(EXPR tail_start "${out_length} - ${eol_length}")
-    string(SUBSTRING "${out}" ${tail_start} -1 tail)
-    if(NOT tail STREQUAL eol)
-        fail("the last line of the output is not ended")
-    endif()
-    string(SUBSTRING "${out}" 0 ${tail_start} body)
-    string(REPLACE "${eol}" ";" actual "${body}")
+if(bytes MATCHES " 0[ad]")
+    fail("a line that does not end in ${LINE_END}")
 endif()
+if(NOT bytes STREQUAL "" AND NOT bytes MATCHES " eol$")
+    fail("the last line of the output is not ended")
+endif()
+string(REGEX REPLACE "\n$" "" body "${out}")
+string(REPLACE "\n" ";" actual "${body}")
 
 file(STRINGS "${EXPECTED}" expected)
 if(DEFINED HEAD)
@@ -115,3 +126,19 @@ foreach(want got IN ZIP_LISTS expected actual)
         fail("line ${number} is '${got}', expected it to end in '${want}'")
     endif()
 endforeach()
+
+if(DEFINED MEMCHECK)
+    file(READ "${LOG}.memcheck" report)
+    if(NOT report MATCHES "ERROR SUMMARY: 0 errors")
+        fail("memcheck found errors:\n${report}")
+    endif()
+    if(MEMCHECK STREQUAL "all-freed")
+        if(NOT report MATCHES "All heap blocks were freed")
+            fail("memcheck: blocks left at exit:\n${report}")
+        endif()
+    elseif(NOT report MATCHES "definitely lost: 0 bytes" OR NOT report MATCHES "indirectly lost: 0 bytes")
+        if(NOT report MATCHES "All heap blocks were freed")
+            fail("memcheck: blocks lost:\n${report}")
+        endif()
+    endif()
+endif()

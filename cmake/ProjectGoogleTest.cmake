@@ -1,0 +1,14 @@
+# GoogleTest: the installed package, or, for a target it was not built for
+# (32-bit Linux, Windows), built here from the system's googletest sources.
+set(ARRAYS_GOOGLETEST_SOURCE "" CACHE PATH "Build GoogleTest from these sources, not the installed package")
+
+if(ARRAYS_GOOGLETEST_SOURCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory("${ARRAYS_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+    # Its own code is not ours to hold to our warning set.
+    set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF CXX_CLANG_TIDY "")
+else()
+    find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
