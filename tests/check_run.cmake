@@ -6,6 +6,7 @@
 # no leading zero and at most ADDRESS_DIGITS digits.
 #
 # -DPROGRAM=path           the program, run through -DEMULATOR=... when set
+# -DARGS=a;b               its arguments
 # -DLOG=path               where its output is kept, in LOG.out and LOG.err
 # -DEXPECTED=file          the expected standard output
 # -DHEAD=n                 compare with only the first n expected lines ...
@@ -35,7 +36,7 @@ endif()
 set(out "")
 set(err "")
 execute_process(
-    COMMAND ${EMULATOR} "${PROGRAM}"
+    COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS}
     RESULT_VARIABLE rc
     OUTPUT_FILE "${LOG}.out"
     ERROR_FILE "${LOG}.err")

@@ -1,0 +1,48 @@
+# Runs a program, feeds its trace to array_layout, and checks what it says.
+#
+# -DPROGRAM=path -DEMULATOR=...  the program, and what target programs run under
+# -DLAYOUT=path                  array_layout
+# -DLOG=path                     where the trace and the pictures are kept
+# -DSUMMARY=text                 what `array_layout --check` must print
+# -DDOT=path                     Graphviz dot, which must render the picture
+cmake_minimum_required(VERSION 3.25)
+
+function(fail)
+    string(JOIN "" message ${ARGN})
+    message(FATAL_ERROR "${message}")
+endfunction()
+
+# Through a file, so that the trace keeps its line ends.
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" OUTPUT_FILE "${LOG}.trace" ERROR_QUIET)
+
+# The summary, reading the trace from standard input.
+execute_process(
+    COMMAND ${EMULATOR} "${LAYOUT}" --check
+    INPUT_FILE "${LOG}.trace"
+    RESULT_VARIABLE rc
+    OUTPUT_VARIABLE summary
+    ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+    fail("array_layout --check exited with ${rc}:\n${err}")
+endif()
+if(NOT summary STREQUAL "${SUMMARY}\n")
+    fail("array_layout --check said '${summary}', expected '${SUMMARY}'")
+endif()
+
+# The picture, reading the trace from the file named, rendered by Graphviz.
+execute_process(
+    COMMAND ${EMULATOR} "${LAYOUT}" "${LOG}.trace"
+    RESULT_VARIABLE rc
+    OUTPUT_FILE "${LOG}.dot"
+    ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+    fail("array_layout exited with ${rc}:\n${err}")
+endif()
+execute_process(COMMAND "${DOT}" -Tsvg "${LOG}.dot" -o "${LOG}.svg" RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+    fail("dot could not render the picture (${rc}):\n${err}")
+endif()
+file(READ "${LOG}.svg" svg)
+if(NOT svg MATCHES "<svg")
+    fail("dot wrote no SVG")
+endif()

@@ -1,0 +1,226 @@
+#include "trace.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string hex(std::uint64_t value)
+{
+    std::ostringstream text;
+    text << std::hex << value;
+    return text.str();
+}
+
+// A trace as the program prints it for an n x m array, with made-up addresses
+// starting at `base`; `until` cuts it after the fill for arrays that cannot
+// read [1][1].
+Lines trace_lines(std::size_t n, std::size_t m, std::uint64_t base)
+{
+    auto row = [&](std::size_t r) { return base + 0x1000 + 0x40 * r; };
+    auto element = [&](std::size_t r, std::size_t j) { return base + 0x8000 + 0x100 * r + 4 * j; };
+    Lines lines{"[2]   " + hex(base)};
+    for (std::size_t r = 0; r < n; ++r) {
+        for (std::size_t j = 0; j < m; ++j) {
+            lines.push_back("[1]            " + hex(element(r, j)));
+        }
+        lines.push_back("[2]   " + hex(row(r)));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < m; ++j) {
+            lines.push_back("main   " + hex(element(i, j)) + " " + hex(row(i)));
+        }
+    }
+    if (n > 1 && m > 1) {
+        lines.emplace_back("1");
+        lines.emplace_back("Array2");
+        lines.insert(lines.end(), n, "Array1");
+    } else {
+        lines.emplace_back("Out of index range");
+    }
+    return lines;
+}
+
+std::string joined(const Lines& lines, const std::string& end = "\n")
+{
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + end;
+    }
+    return text;
+}
+
+constexpr std::uint64_t base64 = 0x55d89392a000;
+constexpr std::uint64_t base32 = 0x56e98000;
+
+// --- Accepted traces --------------------------------------------------------
+
+struct Accepted {
+    const char* name;
+    std::string text;
+    std::string summary;
+};
+
+void PrintTo(const Accepted& a, std::ostream* os)
+{
+    *os << a.name;
+}
+
+class AcceptedTrace : public testing::TestWithParam<Accepted> {};
+
+TEST_P(AcceptedTrace, IsSummedUp)
+{
+    EXPECT_EQ(layout::summary(layout::parse(GetParam().text)), GetParam().summary);
+}
+
+const std::string four_by_two = "4 rows x 2 elements, 8 writes, every address matched, torn down";
+
+INSTANTIATE_TEST_SUITE_P(
+    Traces, AcceptedTrace,
+    testing::Values(Accepted{"bits64", joined(trace_lines(4, 2, base64)), four_by_two},
+                    Accepted{"bits32", joined(trace_lines(4, 2, base32)), four_by_two},
+                    Accepted{"crlf", joined(trace_lines(4, 2, base64), "\r\n"), four_by_two},
+                    Accepted{"no_final_line_end",
+                             joined(trace_lines(4, 2, base64)).substr(0, joined(trace_lines(4, 2, base64)).size() - 1),
+                             four_by_two},
+                    Accepted{"three_by_five", joined(trace_lines(3, 5, base64)),
+                             "3 rows x 5 elements, 15 writes, every address matched, torn down"},
+                    Accepted{"one_row", joined(trace_lines(1, 2, base64)),
+                             "1 row x 2 elements, 2 writes, every address matched, stopped by \"Out of index range\""},
+                    Accepted{"empty_rows", joined(trace_lines(4, 0, base64)),
+                             "4 rows x 0 elements, 0 writes, every address matched, stopped by \"Out of index range\""},
+                    Accepted{"no_rows", joined(trace_lines(0, 3, base64)),
+                             "0 rows x 0 elements, 0 writes, every address matched, stopped by \"Out of index range\""},
+                    Accepted{"widest_address", joined(trace_lines(2, 2, 0xfffffffffff00000)),
+                             "2 rows x 2 elements, 4 writes, every address matched, torn down"},
+                    // A row that failed to build: the rows before it are destroyed.
+                    Accepted{"table_only", "[2]   1000\n",
+                             "0 rows x 0 elements, 0 writes, every address matched, stopped by a failed allocation"},
+                    Accepted{"two_rows_then_failure",
+                             joined({"[2]   1000", "[1]            3000", "[2]   2000", "[1]            3100",
+                                     "[2]   2040", "Array1", "Array1"}),
+                             "2 rows x 1 element, 0 writes, every address matched, stopped by a failed allocation"}),
+    [](const testing::TestParamInfo<Accepted>& c) { return std::string(c.param.name); });
+
+TEST(Picture, LinksEverySlotToItsRowAndBlockAndMarksWritesAndTheRead)
+{
+    const std::string dot = layout::to_dot(layout::parse(joined(trace_lines(4, 2, base64))));
+    EXPECT_EQ(dot.rfind("digraph layout {", 0), 0U);
+    for (int r = 0; r < 4; ++r) {
+        const std::string row = std::to_string(r);
+        EXPECT_NE(dot.find("table:s" + row + " -> row" + row + ";"), std::string::npos) << row;
+        EXPECT_NE(dot.find("row" + row + " -> block" + row + ";"), std::string::npos) << row;
+    }
+    EXPECT_NE(dot.find(hex(base64 + 0x8000 + 0x100 + 4)), std::string::npos) << "address of [1][1]";
+    std::size_t writes = 0;
+    for (auto at = dot.find("written 1"); at != std::string::npos; at = dot.find("written 1", at + 1)) {
+        ++writes;
+    }
+    EXPECT_EQ(writes, 8U);
+    EXPECT_NE(dot.find("[1][1]<br/>" + hex(base64 + 0x8000 + 0x100 + 4) + "<br/>written 1<br/><b>read</b>"),
+              std::string::npos);
+    EXPECT_NE(dot.find("torn down"), std::string::npos);
+}
+
+TEST(Picture, ShowsARunStoppedByABadIndexWithNothingRead)
+{
+    const std::string dot = layout::to_dot(layout::parse(joined(trace_lines(1, 2, base64))));
+    EXPECT_EQ(dot.find("read"), std::string::npos);
+    EXPECT_NE(dot.find("stopped by &quot;Out of index range&quot;"), std::string::npos);
+}
+
+// --- Refused traces ---------------------------------------------------------
+
+struct Refused {
+    const char* name;
+    std::string text;
+    std::size_t line;
+    std::string expected; // part of the message
+};
+
+void PrintTo(const Refused& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+// The 4 x 2 trace with line `number` (1-based) replaced, or removed when `with` is empty.
+std::string edited(std::size_t number, const std::string& with)
+{
+    Lines lines = trace_lines(4, 2, base64);
+    if (with.empty()) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(number - 1));
+    } else {
+        lines.at(number - 1) = with;
+    }
+    return joined(lines);
+}
+
+std::string truncated(std::size_t kept)
+{
+    Lines lines = trace_lines(4, 2, base64);
+    lines.resize(kept);
+    return joined(lines);
+}
+
+class RefusedTrace : public testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedTrace, NamesTheLineAndWhatWasExpected)
+{
+    const Refused& r = GetParam();
+    try {
+        layout::parse(r.text);
+        FAIL() << "accepted";
+    } catch (const layout::TraceError& error) {
+        EXPECT_EQ(error.line(), r.line) << error.what();
+        EXPECT_NE(std::string(error.what()).find(r.expected), std::string::npos) << error.what();
+        EXPECT_EQ(std::string(error.what()).rfind("line " + std::to_string(r.line) + ": expected ", 0), 0U)
+            << error.what();
+    }
+}
+
+const std::string e00 = hex(base64 + 0x8000);
+const std::string row0 = hex(base64 + 0x1000);
+
+INSTANTIATE_TEST_SUITE_P(
+    Traces, RefusedTrace,
+    testing::Values(
+        Refused{"empty", "", 1, "row table line"}, Refused{"only_a_line_end", "\n", 1, "row table line"},
+        Refused{"nul_bytes", std::string("[2]   10\0\0", 10), 1, "row table line"},
+        Refused{"megabyte_line", std::string(1 << 20, 'a') + "\n", 1, "row table line"},
+        Refused{"prefix", edited(1, "[2]   0x" + hex(base64)), 1, "row table line"},
+        Refused{"leading_zero", edited(1, "[2]   0" + hex(base64)), 1, "row table line"},
+        Refused{"uppercase", edited(1, "[2]   55D89392A000"), 1, "row table line"},
+        Refused{"over_64_bits", edited(1, "[2]   10000000000000000"), 1, "row table line"},
+        Refused{"two_spaces", edited(1, "[2]  " + hex(base64)), 1, "row table line"},
+        Refused{"trailing_space", edited(1, "[2]   " + hex(base64) + " "), 1, "row table line"},
+        Refused{"element_not_4_above", edited(3, "[1]            " + hex(base64 + 0x8000 + 8)), 3,
+                "element [0][1] at " + hex(base64 + 0x8004)},
+        Refused{"short_row", edited(6, ""), 6, "every row has 2 elements"},
+        Refused{"long_row", edited(7, "[1]            " + hex(base64 + 0x8108)), 7, "row object line of row 1"},
+        Refused{"row_cut_short", truncated(3), 4, "row object line of row 0"},
+        Refused{"fill_wrong_element", edited(15, "main   " + e00 + " " + row0), 15, "fill line of [0][1]"},
+        Refused{"fill_wrong_row", edited(14, "main   " + e00 + " " + hex(base64 + 0x1040)), 14,
+                "\"main   " + e00 + " " + row0 + "\""},
+        Refused{"fill_out_of_order", edited(16, "main   " + hex(base64 + 0x8104) + " " + hex(base64 + 0x1040)), 16,
+                "fill line of [1][0]"},
+        Refused{"fill_cut_short", truncated(20), 21, "fill line of [3][1]"},
+        Refused{"message_where_value_belongs", edited(22, "Out of index range"), 22, "the value 1"},
+        Refused{"other_value", edited(22, "7"), 22, "the value 1"},
+        Refused{"no_array2", edited(23, "Array1"), 23, "\"Array2\""},
+        Refused{"too_few_array1", truncated(26), 27, "\"Array1\" for row 3"},
+        Refused{"too_many_array1", joined(trace_lines(4, 2, base64)) + "Array1\n", 28, "end of the trace"},
+        Refused{"mixed_line_ends", "[2]   1000\r\n[2]   2000\n", 2, "CRLF line end"},
+        Refused{"value_in_too_small_array",
+                joined({"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000", "main   3000 2000",
+                        "main   3004 2000", "1"}),
+                7, "\"Out of index range\": this array has no element [1][1]"},
+        Refused{"lines_after_message", joined(trace_lines(1, 2, base64)) + "Array2\n", 8, "end of the trace after"}),
+    [](const testing::TestParamInfo<Refused>& c) { return std::string(c.param.name); });
+
+} // namespace
