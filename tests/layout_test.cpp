@@ -61,10 +61,11 @@ constexpr std::uint64_t base32 = 0x56e98000;
 
 // --- Accepted traces --------------------------------------------------------
 
+// Members read through GetParam(), which cppcheck does not follow.
 struct Accepted {
     const char* name;
-    std::string text;
-    std::string summary;
+    std::string text;    // cppcheck-suppress unusedStructMember
+    std::string summary; // cppcheck-suppress unusedStructMember
 };
 
 void PrintTo(const Accepted& a, std::ostream* os)
@@ -79,7 +80,7 @@ TEST_P(AcceptedTrace, IsSummedUp)
     EXPECT_EQ(layout::summary(layout::parse(GetParam().text)), GetParam().summary);
 }
 
-const std::string four_by_two = "4 rows x 2 elements, 8 writes, every address matched, torn down";
+constexpr const char* four_by_two = "4 rows x 2 elements, 8 writes, every address matched, torn down";
 
 INSTANTIATE_TEST_SUITE_P(
     Traces, AcceptedTrace,
@@ -114,7 +115,7 @@ TEST(Picture, LinksEverySlotToItsRowAndBlockAndMarksWritesAndTheRead)
     EXPECT_EQ(dot.rfind("digraph layout {", 0), 0U);
     for (int r = 0; r < 4; ++r) {
         const std::string row = std::to_string(r);
-        EXPECT_NE(dot.find("table:s" + row + " -> row" + row + ";"), std::string::npos) << row;
+        EXPECT_NE(dot.find("table:s" + row + ":e -> row" + row + ";"), std::string::npos) << row;
         EXPECT_NE(dot.find("row" + row + " -> block" + row + ";"), std::string::npos) << row;
     }
     EXPECT_NE(dot.find(hex(base64 + 0x8000 + 0x100 + 4)), std::string::npos) << "address of [1][1]";
@@ -184,8 +185,8 @@ TEST_P(RefusedTrace, NamesTheLineAndWhatWasExpected)
     }
 }
 
-const std::string e00 = hex(base64 + 0x8000);
-const std::string row0 = hex(base64 + 0x1000);
+constexpr std::uint64_t e00 = base64 + 0x8000;
+constexpr std::uint64_t row0 = base64 + 0x1000;
 
 INSTANTIATE_TEST_SUITE_P(
     Traces, RefusedTrace,
@@ -204,9 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"short_row", edited(6, ""), 6, "every row has 2 elements"},
         Refused{"long_row", edited(7, "[1]            " + hex(base64 + 0x8108)), 7, "row object line of row 1"},
         Refused{"row_cut_short", truncated(3), 4, "row object line of row 0"},
-        Refused{"fill_wrong_element", edited(15, "main   " + e00 + " " + row0), 15, "fill line of [0][1]"},
-        Refused{"fill_wrong_row", edited(14, "main   " + e00 + " " + hex(base64 + 0x1040)), 14,
-                "\"main   " + e00 + " " + row0 + "\""},
+        Refused{"fill_wrong_element", edited(15, "main   " + hex(e00) + " " + hex(row0)), 15, "fill line of [0][1]"},
+        Refused{"fill_wrong_row", edited(14, "main   " + hex(e00) + " " + hex(base64 + 0x1040)), 14,
+                "\"main   " + hex(e00) + " " + hex(row0) + "\""},
         Refused{"fill_out_of_order", edited(16, "main   " + hex(base64 + 0x8104) + " " + hex(base64 + 0x1040)), 16,
                 "fill line of [1][0]"},
         Refused{"fill_cut_short", truncated(20), 21, "fill line of [3][1]"},

@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace layout {
 
@@ -18,6 +19,9 @@ std::string counted(std::size_t n, const std::string& noun)
 {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
+
+constexpr std::string_view box = R"(<table border="0" cellborder="1" cellspacing="0">)";
+constexpr std::string_view heading = R"(<td bgcolor="lightgrey">)";
 
 std::string html(const std::string& text)
 {
@@ -84,27 +88,26 @@ std::string to_dot(const Trace& trace)
         << "  node [shape=plaintext, fontname=\"monospace\"];\n"
         << "  edge [arrowsize=0.7];\n";
 
-    dot << "  table [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\">\n"
-        << "    <tr><td bgcolor=\"lightgrey\"><b>row table</b><br/>" << hex(trace.table) << "</td></tr>\n";
+    dot << "  table [label=<" << box << "\n"
+        << "    <tr>" << heading << "<b>row table</b><br/>" << hex(trace.table) << "</td></tr>\n";
     for (std::size_t r = 0; r < trace.rows.size(); ++r) {
-        dot << "    <tr><td port=\"s" << r << "\">[" << r << "]</td></tr>\n";
+        dot << R"(    <tr><td port="s)" << r << R"(">[)" << r << "]</td></tr>\n";
     }
     dot << "  </table>>];\n";
 
     for (std::size_t r = 0; r < trace.rows.size(); ++r) {
         const Row& row = trace.rows[r];
-        dot << "  row" << r << " [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\">"
-            << "<tr><td bgcolor=\"lightgrey\"><b>Array1D row " << r << "</b><br/>" << hex(row.address)
-            << "</td></tr></table>>];\n";
-        dot << "  table:s" << r << " -> row" << r << ";\n";
+        dot << "  row" << r << " [label=<" << box << "<tr>" << heading << "<b>Array1D row " << r << "</b><br/>"
+            << hex(row.address) << "</td></tr></table>>];\n";
+        dot << "  table:s" << r << ":e -> row" << r << ";\n";
         if (row.elements.empty()) {
             continue;
         }
-        dot << "  block" << r << " [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\"><tr>";
+        dot << "  block" << r << " [label=<" << box << "<tr>";
         for (std::size_t j = 0; j < row.elements.size(); ++j) {
             const bool w = written(trace, r, j);
             const bool rd = read(trace, r, j);
-            dot << "<td" << (w ? " bgcolor=\"lightblue\"" : "") << (rd ? " border=\"3\" color=\"red\"" : "") << ">["
+            dot << "<td" << (w ? R"( bgcolor="lightblue")" : "") << (rd ? R"( border="3" color="red")" : "") << ">["
                 << r << "][" << j << "]<br/>" << hex(row.elements[j]);
             if (w) {
                 dot << "<br/>written 1";

@@ -140,85 +140,90 @@ public:
         }
         trace.table = *table;
         line = construction();
-        if (!line) {
-            // Only the table was built before an allocation failed.
-            if (trace.rows.empty()) {
-                trace.ending = Ending::allocation_failed;
-                return trace;
-            }
-            missing("the first fill line or " + quoted(out_of_range_line));
+        // Only the table was built before an allocation failed.
+        if (!line && trace.rows.empty()) {
+            trace.ending = Ending::allocation_failed;
+            return trace;
         }
         // A row that failed to build: the rows before it are destroyed.
-        if (*line == "Array1" && !trace.rows.empty()) {
+        if (line == "Array1" && !trace.rows.empty()) {
             trace.ending = Ending::allocation_failed;
             teardown(1);
             return trace;
         }
-        line = fill_lines(*line);
-        ending(line);
+        ending(fill_lines(line));
         return trace;
     }
 
 private:
     [[noreturn]] void missing(const std::string& expected) const { throw TraceError(lines.number() + 1, expected); }
     [[noreturn]] void wrong(const std::string& expected) const { throw TraceError(lines.number(), expected); }
+    // At the line just read, or past the end at the line that is missing.
+    [[noreturn]] void refuse(std::optional<std::string_view> line, const std::string& expected) const
+    {
+        if (line) {
+            wrong(expected);
+        }
+        missing(expected);
+    }
 
     // Rows until a line that is neither an element nor a row object line.
     std::optional<std::string_view> construction()
     {
         Row row;
         for (auto line = lines.next();; line = lines.next()) {
-            const auto element = line ? after(*line, element_prefix) : std::nullopt;
-            const auto object = line && !element ? after(*line, table_prefix) : std::nullopt;
-            const std::size_t r = trace.rows.size();
-            const bool sized = r > 0;
-            if (element) {
-                if (sized && row.elements.size() == trace.columns) {
-                    wrong("the row object line of row " + std::to_string(r) + " after its " +
-                          std::to_string(trace.columns) + " elements");
-                }
-                if (!row.elements.empty() && *element != row.elements.back() + int_size) {
-                    wrong("element " + cell(r, row.elements.size()) + " at " + hex(row.elements.back() + int_size) +
-                          ", 4 above the element before it");
-                }
-                row.elements.push_back(*element);
-            } else if (object) {
-                if (sized && row.elements.size() != trace.columns) {
-                    wrong("an element line: every row has " + std::to_string(trace.columns) + " elements");
-                }
-                trace.columns = row.elements.size();
-                row.address = *object;
-                trace.rows.push_back(row);
-                row = Row();
+            if (const auto element = line ? after(*line, element_prefix) : std::nullopt) {
+                add_element(row, *element);
+            } else if (const auto object = line ? after(*line, table_prefix) : std::nullopt) {
+                close_row(row, *object);
             } else {
                 if (!row.elements.empty()) {
-                    if (line) {
-                        wrong("another element line or the row object line of row " + std::to_string(r));
-                    }
-                    missing("another element line or the row object line of row " + std::to_string(r));
+                    refuse(line,
+                           "another element line or the row object line of row " + std::to_string(trace.rows.size()));
                 }
                 return line;
             }
         }
     }
 
+    void add_element(Row& row, std::uint64_t element) const
+    {
+        const std::size_t r = trace.rows.size();
+        if (r > 0 && row.elements.size() == trace.columns) {
+            wrong("the row object line of row " + std::to_string(r) + " after its " + std::to_string(trace.columns) +
+                  " elements");
+        }
+        if (!row.elements.empty() && element != row.elements.back() + int_size) {
+            wrong("element " + cell(r, row.elements.size()) + " at " + hex(row.elements.back() + int_size) +
+                  ", 4 above the element before it");
+        }
+        row.elements.push_back(element);
+    }
+
+    void close_row(Row& row, std::uint64_t object)
+    {
+        if (!trace.rows.empty() && row.elements.size() != trace.columns) {
+            wrong("an element line: every row has " + std::to_string(trace.columns) + " elements");
+        }
+        trace.columns = row.elements.size();
+        row.address = object;
+        trace.rows.push_back(row);
+        row = Row();
+    }
+
     // The fill lines, each naming the next element in row-major order.
-    std::optional<std::string_view> fill_lines(std::string_view first)
+    std::optional<std::string_view> fill_lines(std::optional<std::string_view> line)
     {
         const std::size_t total = trace.rows.size() * trace.columns;
-        std::optional<std::string_view> line = first;
         for (; trace.writes < total; line = lines.next()) {
             const std::size_t i = trace.writes / trace.columns;
             const std::size_t j = trace.writes % trace.columns;
             const Row& row = trace.rows[i];
             const std::string expected = "the fill line of " + cell(i, j) + ", " +
                                          quoted("main   " + hex(row.elements[j]) + " " + hex(row.address));
-            if (!line) {
-                missing(expected);
-            }
-            const auto f = fill(*line);
+            const auto f = line ? fill(*line) : std::nullopt;
             if (!f || f->element != row.elements[j] || f->row != row.address) {
-                wrong(expected);
+                refuse(line, expected);
             }
             ++trace.writes;
         }
@@ -233,12 +238,9 @@ private:
             "the value 1 read back from " + cell(read_row, read_column) + ", which this array has";
         const std::string message_expected =
             quoted(out_of_range_line) + ": this array has no element " + cell(read_row, read_column);
-        if (!line) {
-            missing(readable ? value_expected : message_expected);
-        }
         if (!readable) {
-            if (*line != out_of_range_line) {
-                wrong(message_expected);
+            if (line != out_of_range_line) {
+                refuse(line, message_expected);
             }
             trace.ending = Ending::out_of_range;
             if (lines.next()) {
@@ -246,16 +248,13 @@ private:
             }
             return;
         }
-        if (*line != "1") {
-            wrong(value_expected);
+        if (line != "1") {
+            refuse(line, value_expected);
         }
         trace.value = 1;
         line = lines.next();
-        if (!line) {
-            missing(quoted("Array2"));
-        }
-        if (*line != "Array2") {
-            wrong(quoted("Array2"));
+        if (line != "Array2") {
+            refuse(line, quoted("Array2"));
         }
         teardown(0);
         trace.ending = Ending::torn_down;
@@ -266,12 +265,8 @@ private:
     {
         for (; seen < trace.rows.size(); ++seen) {
             const auto line = lines.next();
-            const std::string expected = quoted("Array1") + " for row " + std::to_string(seen);
-            if (!line) {
-                missing(expected);
-            }
-            if (*line != "Array1") {
-                wrong(expected);
+            if (line != "Array1") {
+                refuse(line, quoted("Array1") + " for row " + std::to_string(seen));
             }
         }
         if (lines.next()) {
