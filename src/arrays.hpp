@@ -34,7 +34,8 @@ inline std::size_t block_length(int count)
     std::exit(EXIT_FAILURE);
 }
 
-// Every index is one below the count; the unsigned compare refuses negatives too.
+// Valid indices run from 0 to count - 1; seen as unsigned, a negative index is
+// larger than any count, so one compare checks both ends.
 inline bool index_in_range(int index, int count) noexcept
 {
     return static_cast<unsigned int>(index) < static_cast<unsigned int>(count);
