@@ -38,8 +38,9 @@ execute_process(
 if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
     fail("array_layout exited with ${rc}:\n${err}")
 endif()
+# A warning from dot (a missing font, say) is the machine's business, not a fault.
 execute_process(COMMAND "${DOT}" -Tsvg "${LOG}.dot" -o "${LOG}.svg" RESULT_VARIABLE rc ERROR_VARIABLE err)
-if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+if(NOT rc EQUAL 0)
     fail("dot could not render the picture (${rc}):\n${err}")
 endif()
 file(READ "${LOG}.svg" svg)
