@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +17,20 @@ namespace {
 constexpr int refused = 1;
 constexpr int unreadable = 2;
 
+// Reads through istream::read, which reports a failed read (a directory, say)
+// as badbit; copying the stream buffer would swallow the error.
 std::optional<std::string> read_all(std::istream& in)
 {
-    std::ostringstream text;
-    text << in.rdbuf();
+    constexpr std::size_t chunk_size = 1 << 16;
+    std::string text;
+    std::vector<char> chunk(chunk_size);
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
         return std::nullopt;
     }
-    return text.str();
+    return text;
 }
 
 int usage()
@@ -54,19 +58,20 @@ int main(int argc, char** argv)
     }
 
     std::optional<std::string> text;
+    const std::string source = path && *path != "-" ? *path : "standard input";
     if (!path || *path == "-") {
         std::ios::sync_with_stdio(false);
         text = read_all(std::cin);
     } else {
         std::ifstream file(*path, std::ios::binary);
         if (!file) {
-            std::cerr << "array_layout: cannot open " << *path << "\n";
+            std::cerr << "array_layout: cannot open " << source << "\n";
             return unreadable;
         }
         text = read_all(file);
     }
     if (!text) {
-        std::cerr << "array_layout: cannot read the trace\n";
+        std::cerr << "array_layout: cannot read " << source << "\n";
         return unreadable;
     }
 
