@@ -19,8 +19,7 @@ std::string hex(std::uint64_t value)
 }
 
 // A trace as the program prints it for an n x m array, with made-up addresses
-// starting at `base`; `until` cuts it after the fill for arrays that cannot
-// read [1][1].
+// starting at `base`; arrays without an element [1][1] end in the index message.
 Lines trace_lines(std::size_t n, std::size_t m, std::uint64_t base)
 {
     auto row = [&](std::size_t r) { return base + 0x1000 + 0x40 * r; };
@@ -56,6 +55,12 @@ std::string joined(const Lines& lines, const std::string& end = "\n")
     return text;
 }
 
+std::string without_final_line_end(std::string text)
+{
+    text.pop_back();
+    return text;
+}
+
 constexpr std::uint64_t base64 = 0x55d89392a000;
 constexpr std::uint64_t base32 = 0x56e98000;
 
@@ -87,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Accepted{"bits64", joined(trace_lines(4, 2, base64)), four_by_two},
                     Accepted{"bits32", joined(trace_lines(4, 2, base32)), four_by_two},
                     Accepted{"crlf", joined(trace_lines(4, 2, base64), "\r\n"), four_by_two},
-                    Accepted{"no_final_line_end",
-                             joined(trace_lines(4, 2, base64)).substr(0, joined(trace_lines(4, 2, base64)).size() - 1),
+                    Accepted{"no_final_line_end", without_final_line_end(joined(trace_lines(4, 2, base64))),
                              four_by_two},
                     Accepted{"three_by_five", joined(trace_lines(3, 5, base64)),
                              "3 rows x 5 elements, 15 writes, every address matched, torn down"},

@@ -8,13 +8,6 @@ namespace layout {
 
 namespace {
 
-std::string hex(std::uint64_t value)
-{
-    std::ostringstream text;
-    text << std::hex << value;
-    return text.str();
-}
-
 std::string counted(std::size_t n, const std::string& noun)
 {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
@@ -89,7 +82,7 @@ std::string to_dot(const Trace& trace)
         << "  edge [arrowsize=0.7];\n";
 
     dot << "  table [label=<" << box << "\n"
-        << "    <tr>" << heading << "<b>row table</b><br/>" << hex(trace.table) << "</td></tr>\n";
+        << "    <tr>" << heading << "<b>row table</b><br/>" << address_text(trace.table) << "</td></tr>\n";
     for (std::size_t r = 0; r < trace.rows.size(); ++r) {
         dot << R"(    <tr><td port="s)" << r << R"(">[)" << r << "]</td></tr>\n";
     }
@@ -98,7 +91,7 @@ std::string to_dot(const Trace& trace)
     for (std::size_t r = 0; r < trace.rows.size(); ++r) {
         const Row& row = trace.rows[r];
         dot << "  row" << r << " [label=<" << box << "<tr>" << heading << "<b>Array1D row " << r << "</b><br/>"
-            << hex(row.address) << "</td></tr></table>>];\n";
+            << address_text(row.address) << "</td></tr></table>>];\n";
         dot << "  table:s" << r << ":e -> row" << r << ";\n";
         if (row.elements.empty()) {
             continue;
@@ -108,7 +101,7 @@ std::string to_dot(const Trace& trace)
             const bool w = written(trace, r, j);
             const bool rd = read(trace, r, j);
             dot << "<td" << (w ? R"( bgcolor="lightblue")" : "") << (rd ? R"( border="3" color="red")" : "") << ">["
-                << r << "][" << j << "]<br/>" << hex(row.elements[j]);
+                << r << "][" << j << "]<br/>" << address_text(row.elements[j]);
             if (w) {
                 dot << "<br/>written 1";
             }

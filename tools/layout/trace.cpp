@@ -6,6 +6,13 @@
 
 namespace layout {
 
+std::string address_text(std::uint64_t address)
+{
+    std::ostringstream text;
+    text << std::hex << address;
+    return text.str();
+}
+
 TraceError::TraceError(std::size_t line, const std::string& expected)
     : std::runtime_error("line " + std::to_string(line) + ": expected " + expected), line_number(line)
 {
@@ -21,13 +28,6 @@ constexpr std::uint64_t int_size = 4;
 constexpr std::size_t max_digits = 16;
 constexpr unsigned hex_base = 16;
 constexpr unsigned decimal_digits = 10;
-
-std::string hex(std::uint64_t value)
-{
-    std::ostringstream text;
-    text << std::hex << value;
-    return text.str();
-}
 
 std::string quoted(std::string_view text)
 {
@@ -194,7 +194,7 @@ private:
                   " elements");
         }
         if (!row.elements.empty() && element != row.elements.back() + int_size) {
-            wrong("element " + cell(r, row.elements.size()) + " at " + hex(row.elements.back() + int_size) +
+            wrong("element " + cell(r, row.elements.size()) + " at " + address_text(row.elements.back() + int_size) +
                   ", 4 above the element before it");
         }
         row.elements.push_back(element);
@@ -219,8 +219,9 @@ private:
             const std::size_t i = trace.writes / trace.columns;
             const std::size_t j = trace.writes % trace.columns;
             const Row& row = trace.rows[i];
-            const std::string expected = "the fill line of " + cell(i, j) + ", " +
-                                         quoted("main   " + hex(row.elements[j]) + " " + hex(row.address));
+            const std::string expected =
+                "the fill line of " + cell(i, j) + ", " +
+                quoted("main   " + address_text(row.elements[j]) + " " + address_text(row.address));
             const auto f = line ? fill(*line) : std::nullopt;
             if (!f || f->element != row.elements[j] || f->row != row.address) {
                 refuse(line, expected);

@@ -41,6 +41,9 @@ private:
     std::size_t line_number;
 };
 
+// An address as the trace writes it: lowercase hexadecimal, no prefix.
+std::string address_text(std::uint64_t address);
+
 // Reads a whole trace, with LF or CRLF line ends; throws TraceError.
 Trace parse(std::string_view text);
 
