@@ -3,6 +3,7 @@
 // with .at() and with operator[]. After the usual report the suite prints the
 // ratios of checked access to .at() and to raw rows, from the same run.
 #include "arrays.hpp"
+#include "redirected_stdout.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -18,74 +19,20 @@
 #include <utility>
 #include <vector>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
-
-#if defined(_WIN32)
-int dup_fd(int fd)
-{
-    return _dup(fd);
-}
-int dup2_fd(int from, int to)
-{
-    return _dup2(from, to);
-}
-int open_null()
-{
-    return _open("NUL", _O_WRONLY);
-}
-int close_fd(int fd)
-{
-    return _close(fd);
-}
-#else
-int dup_fd(int fd)
-{
-    return dup(fd);
-}
-int dup2_fd(int from, int to)
-{
-    return dup2(from, to);
-}
-int open_null()
-{
-    return open("/dev/null", O_WRONLY | O_CLOEXEC);
-} // NOLINT(cppcoreguidelines-pro-type-vararg)
-int close_fd(int fd)
-{
-    return close(fd);
-}
-#endif
 
 // The trace of a large array is a million lines: while one of these lives,
 // standard output goes to the null device.
 class QuietStdout {
 public:
-    QuietStdout() : saved(dup_fd(fileno(stdout)))
-    {
-        static_cast<void>(std::fflush(stdout));
-        const int null = open_null();
-        static_cast<void>(dup2_fd(null, fileno(stdout)));
-        static_cast<void>(close_fd(null));
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-    ~QuietStdout()
-    {
-        static_cast<void>(std::fflush(stdout));
-        static_cast<void>(dup2_fd(saved, fileno(stdout)));
-        static_cast<void>(close_fd(saved));
-    }
+#if defined(_WIN32)
+    QuietStdout() : redirected("NUL") {}
+#else
+    QuietStdout() : redirected("/dev/null") {}
+#endif
 
 private:
-    int saved;
+    RedirectedStdout redirected;
 };
 
 // The four ways to reach element [i][j] of an n x n array of int.

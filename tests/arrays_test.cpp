@@ -1,5 +1,6 @@
 #include "alloc_fault.hpp"
 #include "arrays.hpp"
+#include "redirected_stdout.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,18 +8,16 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -69,17 +68,41 @@ Lines shapes(const Lines& lines)
     return out;
 }
 
+// Where a test's captured output goes: a file named after the test, in the
+// folder the test runner gives (or the system's), so that a test killed for
+// printing without end leaves one bounded file, which its next run replaces.
+std::string capture_path()
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("arrays_test.") + test->test_suite_name() + "." + test->name() + ".stdout";
+    std::replace(name.begin(), name.end(), '/', '_');
+    const char* folder = std::getenv("TEST_TMPDIR");
+    const std::filesystem::path dir = folder != nullptr ? folder : std::filesystem::temp_directory_path();
+    return (dir / name).string();
+}
+
+std::string read_and_remove(const std::string& path)
+{
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove(path);
+    return text;
+}
+
 // Standard output from construction to end of scope, read once. Failure
 // messages written meanwhile are captured too: they are passed on, not lost.
 class CapturedStdout {
 public:
-    CapturedStdout() { testing::internal::CaptureStdout(); }
+    CapturedStdout() : path(capture_path()), redirected(path) {}
     CapturedStdout(const CapturedStdout&) = delete;
     CapturedStdout& operator=(const CapturedStdout&) = delete;
     ~CapturedStdout()
     {
         if (!taken) {
-            const std::string text = testing::internal::GetCapturedStdout();
+            const std::string text = take();
             if (testing::Test::HasFailure()) {
                 static_cast<void>(std::fputs(text.c_str(), stdout));
             }
@@ -89,24 +112,20 @@ public:
     Lines lines()
     {
         taken = true;
-        return split_lines(testing::internal::GetCapturedStdout());
+        return split_lines(take());
     }
 
 private:
+    std::string take()
+    {
+        redirected.restore();
+        return read_and_remove(path);
+    }
+
+    std::string path;
+    RedirectedStdout redirected;
     bool taken = false;
 };
-
-// The index message goes to standard output, and a death test reads standard
-// error: point the one at the other inside the dying process.
-void stdout_to_stderr()
-{
-    static_cast<void>(std::fflush(stdout));
-#if defined(_WIN32)
-    _dup2(_fileno(stderr), _fileno(stdout));
-#else
-    dup2(fileno(stderr), fileno(stdout));
-#endif
-}
 
 // Tables of cases name each case, both in test names and in failure messages.
 template <class Case> std::string case_name(const testing::TestParamInfo<Case>& c)
@@ -339,13 +358,18 @@ class RefusedIndex : public testing::TestWithParam<BadIndex> {};
 TEST_P(RefusedIndex, PrintsTheMessageAndEndsTheProcessWithFailure)
 {
     const auto& access = GetParam().access;
-    // Nothing may follow the message: no destructor runs on the way out.
+    // The dying process prints to a file, read here once it has ended.
+    const std::string path = capture_path();
     EXPECT_EXIT(
         {
-            stdout_to_stderr();
+            const RedirectedStdout to_file(path);
             access();
         },
-        testing::ExitedWithCode(EXIT_FAILURE), "Out of index range\r?\n$");
+        testing::ExitedWithCode(EXIT_FAILURE), "^$");
+    // Nothing may follow the message: no destructor runs on the way out.
+    const Lines lines = split_lines(read_and_remove(path));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Out of index range");
 }
 
 // Each case first touches the last valid index, which must pass.

@@ -1,10 +1,11 @@
-# Runs a program, feeds its trace to array_layout, and checks what it says.
+# Runs a program, feeds its trace to array_layout, and checks what it says; or,
+# with -DDOT, renders the picture such a run left behind.
 #
 # -DPROGRAM=path -DEMULATOR=...  the program, and what target programs run under
 # -DLAYOUT=path                  array_layout
 # -DLOG=path                     where the trace and the pictures are kept
 # -DSUMMARY=text                 what `array_layout --check` must print
-# -DDOT=path                     Graphviz dot, which must render the picture
+# -DDOT=path                     Graphviz dot: render LOG.dot into LOG.svg instead
 cmake_minimum_required(VERSION 3.25)
 
 function(fail)
@@ -12,8 +13,24 @@ function(fail)
     message(FATAL_ERROR "${message}")
 endfunction()
 
+if(DEFINED DOT)
+    # A warning from dot (a missing font, say) is the machine's business, not a fault.
+    execute_process(COMMAND "${DOT}" -Tsvg "${LOG}.dot" -o "${LOG}.svg" RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        fail("dot could not render the picture (${rc}):\n${err}")
+    endif()
+    file(READ "${LOG}.svg" svg)
+    if(NOT svg MATCHES "<svg")
+        fail("dot wrote no SVG")
+    endif()
+    return()
+endif()
+
 # Through a file, so that the trace keeps its line ends.
-execute_process(COMMAND ${EMULATOR} "${PROGRAM}" OUTPUT_FILE "${LOG}.trace" ERROR_QUIET)
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" OUTPUT_FILE "${LOG}.trace" ERROR_QUIET RESULT_VARIABLE rc)
+if(NOT rc MATCHES "^[01]$")
+    fail("the program ended with '${rc}'")
+endif()
 
 # The summary, reading the trace from standard input.
 execute_process(
@@ -29,7 +46,7 @@ if(NOT summary STREQUAL "${SUMMARY}\n")
     fail("array_layout --check said '${summary}', expected '${SUMMARY}'")
 endif()
 
-# The picture, reading the trace from the file named, rendered by Graphviz.
+# The picture, reading the trace from the file named.
 execute_process(
     COMMAND ${EMULATOR} "${LAYOUT}" "${LOG}.trace"
     RESULT_VARIABLE rc
@@ -38,12 +55,7 @@ execute_process(
 if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
     fail("array_layout exited with ${rc}:\n${err}")
 endif()
-# A warning from dot (a missing font, say) is the machine's business, not a fault.
-execute_process(COMMAND "${DOT}" -Tsvg "${LOG}.dot" -o "${LOG}.svg" RESULT_VARIABLE rc ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-    fail("dot could not render the picture (${rc}):\n${err}")
-endif()
-file(READ "${LOG}.svg" svg)
-if(NOT svg MATCHES "<svg")
-    fail("dot wrote no SVG")
+file(READ "${LOG}.dot" dot)
+if(NOT dot MATCHES "^digraph layout {\n.*\n}\r?\n$")
+    fail("array_layout wrote no whole DOT graph:\n${dot}")
 endif()

@@ -20,8 +20,20 @@
 #                          none-lost, nothing definitely or indirectly lost
 cmake_minimum_required(VERSION 3.25)
 
+# A runaway's output can run to megabytes: show the start of it.
+function(shown text variable)
+    string(LENGTH "${text}" length)
+    if(length GREATER 4000)
+        string(SUBSTRING "${text}" 0 4000 text)
+        string(APPEND text "\n... (${length} characters in all)\n")
+    endif()
+    set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
 function(fail)
     string(JOIN "" message ${ARGN})
+    shown("${out}" out)
+    shown("${err}" err)
     message(FATAL_ERROR "${message}\n--- standard output was:\n${out}--- standard error was:\n${err}")
 endfunction()
 
