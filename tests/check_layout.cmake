@@ -5,6 +5,8 @@
 # -DLAYOUT=path                  array_layout
 # -DLOG=path                     where the trace and the pictures are kept
 # -DSUMMARY=text                 what `array_layout --check` must print
+# -DPAGE_REFUSED=regex           `array_layout --html` must refuse the trace so
+#                                (unset: it writes a page of at most 3 MB)
 # -DDOT=path                     Graphviz dot: render LOG.dot into LOG.svg instead
 cmake_minimum_required(VERSION 3.25)
 
@@ -58,4 +60,30 @@ endif()
 file(READ "${LOG}.dot" dot)
 if(NOT dot MATCHES "^digraph layout {\n.*\n}\r?\n$")
     fail("array_layout wrote no whole DOT graph:\n${dot}")
+endif()
+
+# The page, from standard input again: whole, and small enough to step through;
+# or, for an array too large to draw, a refusal and nothing else.
+execute_process(
+    COMMAND ${EMULATOR} "${LAYOUT}" --html
+    INPUT_FILE "${LOG}.trace"
+    RESULT_VARIABLE rc
+    OUTPUT_FILE "${LOG}.html"
+    ERROR_VARIABLE err)
+file(SIZE "${LOG}.html" page_bytes)
+if(DEFINED PAGE_REFUSED)
+    if(NOT rc EQUAL 1 OR NOT err MATCHES "${PAGE_REFUSED}" OR NOT page_bytes EQUAL 0)
+        fail("array_layout --html exited with ${rc} and wrote ${page_bytes} bytes, expected a refusal:\n${err}")
+    endif()
+    return()
+endif()
+if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+    fail("array_layout --html exited with ${rc}:\n${err}")
+endif()
+if(page_bytes GREATER 3145728)
+    fail("the page has ${page_bytes} bytes, more than 3 MB")
+endif()
+file(READ "${LOG}.html" page)
+if(NOT page MATCHES "^<!DOCTYPE html>\r?\n.*</html>\r?\n$")
+    fail("array_layout --html wrote no whole page")
 endif()

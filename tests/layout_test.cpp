@@ -1,10 +1,19 @@
+#include "digest.hpp"
+#include "options.hpp"
+#include "page.hpp"
+#include "picture.hpp"
 #include "trace.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -98,6 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                              "3 rows x 5 elements, 15 writes, every address matched, torn down"},
                     Accepted{"one_row", joined(trace_lines(1, 2, base64)),
                              "1 row x 2 elements, 2 writes, every address matched, stopped by \"Out of index range\""},
+                    // A row 1 with no element 1 in it: [1][1] is still out of range.
+                    Accepted{"no_column_one", joined(trace_lines(4, 1, base64)),
+                             "4 rows x 1 element, 4 writes, every address matched, stopped by \"Out of index range\""},
                     Accepted{"empty_rows", joined(trace_lines(4, 0, base64)),
                              "4 rows x 0 elements, 0 writes, every address matched, stopped by \"Out of index range\""},
                     Accepted{"no_rows", joined(trace_lines(0, 3, base64)),
@@ -138,6 +150,32 @@ TEST(Picture, ShowsARunStoppedByABadIndexWithNothingRead)
     const std::string dot = layout::to_dot(layout::parse(joined(trace_lines(1, 2, base64))));
     EXPECT_EQ(dot.find("read"), std::string::npos);
     EXPECT_NE(dot.find("stopped by &quot;Out of index range&quot;"), std::string::npos);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(Picture, MarksTheOneCellReadAndNoCellOfARunWithoutWrites)
+{
+    const std::string torn_down = layout::to_dot(layout::parse(joined(trace_lines(4, 2, base64))));
+    EXPECT_EQ(occurrences(torn_down, "<b>read</b>"), 1U);
+    EXPECT_EQ(occurrences(torn_down, R"(border="3")"), 1U);
+
+    // Two rows built, then an allocation failed: four cells, none written.
+    const std::string failed = layout::to_dot(
+        layout::parse(joined({"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000",
+                              "[1]            3100", "[1]            3104", "[2]   2040", "Array1", "Array1"})));
+    EXPECT_EQ(occurrences(failed, "<br/>3"), 4U) << "the four cells with their addresses";
+    EXPECT_EQ(occurrences(failed, "written"), 0U);
+    EXPECT_EQ(occurrences(failed, "lightblue"), 0U);
+    EXPECT_EQ(occurrences(failed, "read"), 0U);
+    EXPECT_NE(failed.find("stopped by a failed allocation<br/>0 writes"), std::string::npos);
 }
 
 // --- Refused traces ---------------------------------------------------------
@@ -212,6 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"fill_wrong_element", edited(15, "main   " + hex(e00) + " " + hex(row0)), 15, "fill line of [0][1]"},
         Refused{"fill_wrong_row", edited(14, "main   " + hex(e00) + " " + hex(base64 + 0x1040)), 14,
                 "\"main   " + hex(e00) + " " + hex(row0) + "\""},
+        Refused{"fill_malformed_row", edited(14, "main   " + hex(e00) + " 0x" + hex(row0)), 14,
+                "\"main   " + hex(e00) + " " + hex(row0) + "\""},
+        Refused{"fill_without_row", edited(14, "main   " + hex(e00)), 14, "fill line of [0][0]"},
         Refused{"fill_out_of_order", edited(16, "main   " + hex(base64 + 0x8104) + " " + hex(base64 + 0x1040)), 16,
                 "fill line of [1][0]"},
         Refused{"fill_cut_short", truncated(20), 21, "fill line of [3][1]"},
@@ -227,5 +268,231 @@ INSTANTIATE_TEST_SUITE_P(
                 7, "\"Out of index range\": this array has no element [1][1]"},
         Refused{"lines_after_message", joined(trace_lines(1, 2, base64)) + "Array2\n", 8, "end of the trace after"}),
     [](const testing::TestParamInfo<Refused>& c) { return std::string(c.param.name); });
+
+// --- The picture, line by line ----------------------------------------------
+
+namespace mark = layout::mark;
+
+// What the picture must show after each line, worked out from the lines alone.
+std::vector<std::vector<unsigned>> marks_by_line(const Lines& lines, const layout::Replay& replay)
+{
+    const std::size_t rows = replay.trace().rows.size();
+    const std::size_t columns = replay.trace().columns;
+    std::vector<unsigned> marks(replay.pieces().size(), 0);
+    std::vector<std::vector<unsigned>> after{marks};
+    std::size_t row = 0;
+    std::size_t column = 0;
+    std::size_t writes = 0;
+    std::size_t released = 0;
+    auto release_table = [&] {
+        marks[layout::Replay::table_piece] |= mark::released;
+        marks[layout::Replay::ending_piece] |= mark::shown;
+    };
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
+        if (k == 0) {
+            marks[layout::Replay::table_piece] |= mark::shown;
+            if (lines.size() == 1) {
+                release_table(); // building row 0 failed
+            }
+        } else if (line.rfind("[1] ", 0) == 0) {
+            marks[replay.cell_piece(row, column++)] |= mark::shown;
+        } else if (line.rfind("[2] ", 0) == 0) {
+            marks[replay.row_piece(row++)] |= mark::shown;
+            column = 0;
+        } else if (line.rfind("main ", 0) == 0) {
+            marks[replay.cell_piece(writes / columns, writes % columns)] |= mark::written;
+            ++writes;
+        } else if (line == "1") {
+            marks[replay.cell_piece(1, 1)] |= mark::read;
+        } else if (line == "Array2") {
+            marks[layout::Replay::table_piece] |= mark::destroying;
+        } else if (line == "Array1") {
+            marks[replay.row_piece(released)] |= mark::released;
+            for (std::size_t j = 0; j < columns; ++j) {
+                marks[replay.cell_piece(released, j)] |= mark::released;
+            }
+            if (++released == rows) {
+                release_table();
+            }
+        } else if (line == "Out of index range") {
+            marks[layout::Replay::ending_piece] |= mark::shown;
+        } else {
+            ADD_FAILURE() << "line " << k + 1 << " is no trace line: " << line;
+        }
+        after.push_back(marks);
+    }
+    return after;
+}
+
+struct Run {
+    const char* name;
+    Lines lines;
+};
+
+void PrintTo(const Run& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+class ReplayedRun : public testing::TestWithParam<Run> {};
+
+TEST_P(ReplayedRun, ShowsAfterEachLineExactlyWhatTheLinesSoFarHaveShown)
+{
+    const Lines& lines = GetParam().lines;
+    const layout::Replay replay(layout::parse(joined(lines)));
+    ASSERT_EQ(replay.steps().size(), lines.size());
+    const auto expected = marks_by_line(lines, replay);
+    for (std::size_t k = 0; k <= lines.size(); ++k) {
+        EXPECT_EQ(replay.marks_after(k), expected[k]) << "after line " << k;
+    }
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_EQ(replay.steps()[k].text, lines[k]) << "line " << k + 1;
+        EXPECT_FALSE(replay.steps()[k].caption.empty()) << "line " << k + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traces, ReplayedRun,
+    testing::Values(Run{"four_by_two", trace_lines(4, 2, base64)}, Run{"one_by_two", trace_lines(1, 2, base32)},
+                    Run{"four_by_zero", trace_lines(4, 0, base64)},
+                    Run{"two_rows_then_failure",
+                        {"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000",
+                         "[1]            3100", "[1]            3104", "[2]   2040", "Array1", "Array1"}},
+                    Run{"table_then_failure", {"[2]   1000"}}),
+    [](const testing::TestParamInfo<Run>& c) { return std::string(c.param.name); });
+
+TEST(Replay, CaptionsSayWhyEachLineComesWhereItDoes)
+{
+    const layout::Replay replay(layout::parse(joined(trace_lines(4, 2, base64))));
+    const auto& steps = replay.steps();
+    EXPECT_NE(steps[1].caption.find("row object's own line follows once that constructor returns"), std::string::npos);
+    EXPECT_NE(steps[3].caption.find("slot 0"), std::string::npos);
+    EXPECT_NE(steps[13].caption.find("[0][0]"), std::string::npos);
+    EXPECT_NE(steps[21].caption.find("[1][1]"), std::string::npos);
+    EXPECT_NE(steps[22].caption.find("destructor prints first, then destroys its rows"), std::string::npos);
+    EXPECT_NE(steps[26].caption.find("row table is given back"), std::string::npos);
+
+    const layout::Replay stopped(layout::parse(joined(trace_lines(4, 1, base64))));
+    EXPECT_NE(stopped.steps().back().caption.find("row 1 has no element 1"), std::string::npos);
+    EXPECT_NE(stopped.steps().back().caption.find("nothing is released"), std::string::npos);
+}
+
+// --- The page ---------------------------------------------------------------
+
+TEST(Digest, IsSha256InBase64)
+{
+    EXPECT_EQ(layout::sha256_base64(""), "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=");
+    EXPECT_EQ(layout::sha256_base64("abc"), "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0=");
+    // Two blocks: the padding does not fit in the first.
+    EXPECT_EQ(layout::sha256_base64("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "JI1qYdIGOLjlwCaTDD5gOaM85Flk/yFn9uzt1BnbBsE=");
+}
+
+std::vector<std::string> matches(const std::string& text, const std::string& pattern)
+{
+    const std::regex re(pattern);
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it) {
+        found.push_back((*it)[1].str());
+    }
+    return found;
+}
+
+TEST(Page, HoldsTheTraceThePictureAndEachLinesChangesAndFetchesNothing)
+{
+    const Lines lines = trace_lines(1, 2, base64);
+    const std::string page = layout::to_html(layout::parse(joined(lines)));
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0U);
+    EXPECT_NE(
+        page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'sha256-" +
+                  layout::sha256_base64(layout::assets::script) + "'; style-src 'sha256-" +
+                  layout::sha256_base64(layout::assets::style) + "'\">"),
+        std::string::npos);
+    EXPECT_EQ(occurrences(page, "<script>" + std::string(layout::assets::script) + "</script>"), 1U);
+    EXPECT_EQ(occurrences(page, "<style>" + std::string(layout::assets::style) + "</style>"), 1U);
+
+    EXPECT_EQ(matches(page, "<li>([^<]*)</li>"), lines);
+    // The table, the ending, row 0, then its cells [0][0] and [0][1].
+    EXPECT_EQ(matches(page, R"re(<g id="(p[0-9]+)")re"), (std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}));
+    EXPECT_NE(page.find("<text x=\"546\" y=\"102\">" + hex(e00) + "</text>"), std::string::npos);
+    EXPECT_NE(page.find(R"({"pieces":5,"changes":[[0,1],[3,1],[4,1],[2,1],[3,3],[4,3],[1,1]],"captions":[)"),
+              std::string::npos);
+
+    // No attribute loads anything, and the arrows' marker is the only url().
+    EXPECT_TRUE(matches(page, R"re((\s(src|href|xlink:href|action|srcset)=))re").empty());
+    const auto urls = matches(page, R"((url\([^)]*\)))");
+    EXPECT_EQ(urls.size(), 2U);
+    EXPECT_TRUE(std::all_of(urls.begin(), urls.end(), [](const std::string& u) { return u == "url(#arrow)"; }));
+    EXPECT_EQ(matches(page, R"((https?:[^"]*))"), std::vector<std::string>{"http://www.w3.org/2000/svg"});
+    EXPECT_EQ(page.find("<script src"), std::string::npos);
+}
+
+TEST(Page, IsRebuiltFromTheParsedTraceSoLineEndsDoNotReachIt)
+{
+    const Lines lines = trace_lines(4, 2, base32);
+    EXPECT_EQ(layout::to_html(layout::parse(joined(lines, "\r\n"))), layout::to_html(layout::parse(joined(lines))));
+}
+
+TEST(Page, DrawsUpTo64By64InUnder3MBAndRefusesMore)
+{
+    const std::string largest = layout::to_html(layout::parse(joined(trace_lines(64, 64, 0xfffffffffff00000))));
+    EXPECT_LT(largest.size(), 3U << 20U);
+    for (const auto& [rows, columns, size] :
+         {std::tuple{65, 1, "65 rows x 1 element"}, std::tuple{1, 65, "1 row x 65 elements"}}) {
+        try {
+            layout::to_html(layout::parse(joined(trace_lines(rows, columns, base64))));
+            ADD_FAILURE() << size << " accepted";
+        } catch (const layout::PageTooLarge& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("--html draws arrays of at most 64 x 64 elements; this trace has ") + size);
+        }
+    }
+}
+
+// --- The command line ---------------------------------------------------------
+
+struct CommandLine {
+    const char* name;
+    std::vector<std::string_view> args;
+    std::optional<layout::Options> options; // cppcheck-suppress unusedStructMember
+};
+
+void PrintTo(const CommandLine& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Arguments : public testing::TestWithParam<CommandLine> {};
+
+TEST_P(Arguments, AreTakenOrRefusedWhole)
+{
+    const auto got = layout::parse_options(GetParam().args);
+    const auto& want = GetParam().options;
+    ASSERT_EQ(got.has_value(), want.has_value());
+    if (want) {
+        EXPECT_EQ(got->help, want->help);
+        EXPECT_EQ(got->output, want->output);
+        EXPECT_EQ(got->path, want->path);
+    }
+}
+
+using layout::Options;
+using layout::Output;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Arguments,
+    testing::Values(CommandLine{"none", {}, Options{}},
+                    CommandLine{"file", {"t.txt"}, Options{false, Output::dot, "t.txt"}},
+                    CommandLine{"stdin", {"-"}, Options{false, Output::dot, "-"}},
+                    CommandLine{"check", {"--check", "t.txt"}, Options{false, Output::check, "t.txt"}},
+                    CommandLine{"html_after_file", {"t.txt", "--html"}, Options{false, Output::html, "t.txt"}},
+                    CommandLine{"help", {"--html", "--help"}, Options{true, Output::dot, std::nullopt}},
+                    CommandLine{"unknown_option", {"--svg"}, std::nullopt},
+                    CommandLine{"two_outputs", {"--check", "--html"}, std::nullopt},
+                    CommandLine{"same_output_twice", {"--html", "--html"}, std::nullopt},
+                    CommandLine{"two_files", {"a.txt", "b.txt"}, std::nullopt},
+                    CommandLine{"empty_argument", {""}, std::nullopt},
+                    CommandLine{"empty_after_file", {"t.txt", ""}, std::nullopt}),
+    [](const testing::TestParamInfo<CommandLine>& c) { return std::string(c.param.name); });
 
 } // namespace

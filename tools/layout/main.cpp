@@ -1,10 +1,15 @@
 // array_layout: checks a trace of the demonstration and draws the memory it
-// describes as a Graphviz DOT picture, or with --check, sums it up in a line.
+// describes as a Graphviz DOT picture; with --check, sums it up in a line;
+// with --html, writes a page that replays it line by line.
 //   array_demo | array_layout | dot -Tsvg -o layout.svg
+//   array_demo | array_layout --html > run.html
+#include "options.hpp"
+#include "page.hpp"
 #include "trace.hpp"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -33,9 +38,9 @@ std::optional<std::string> read_all(std::istream& in)
     return text;
 }
 
-int usage()
+int usage_error()
 {
-    std::cerr << "usage: array_layout [--check] [trace-file]\n";
+    std::cerr << layout::usage_text;
     return unreadable;
 }
 
@@ -45,17 +50,15 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string_view> args(argv + 1,
                                              argv + argc); // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-    bool check = false;
-    std::optional<std::string> path;
-    for (const auto arg : args) {
-        if (arg == "--check") {
-            check = true;
-        } else if (arg.empty() || (arg.front() == '-' && arg != "-") || path) {
-            return usage();
-        } else {
-            path = std::string(arg);
-        }
+    const std::optional<layout::Options> options = layout::parse_options(args);
+    if (!options) {
+        return usage_error();
     }
+    if (options->help) {
+        std::cout << layout::usage_text;
+        return std::cout.flush() ? EXIT_SUCCESS : unreadable;
+    }
+    const std::optional<std::string>& path = options->path;
 
     std::optional<std::string> text;
     const std::string source = path && *path != "-" ? *path : "standard input";
@@ -63,6 +66,12 @@ int main(int argc, char** argv)
         std::ios::sync_with_stdio(false);
         text = read_all(std::cin);
     } else {
+        // Some standard libraries open a folder and read it as empty: ask first.
+        std::error_code error;
+        if (std::filesystem::is_directory(*path, error)) {
+            std::cerr << "array_layout: cannot read " << source << ": it is a folder\n";
+            return unreadable;
+        }
         std::ifstream file(*path, std::ios::binary);
         if (!file) {
             std::cerr << "array_layout: cannot open " << source << "\n";
@@ -77,9 +86,22 @@ int main(int argc, char** argv)
 
     try {
         const layout::Trace trace = layout::parse(*text);
-        std::cout << (check ? layout::summary(trace) + "\n" : layout::to_dot(trace));
+        switch (options->output) {
+        case layout::Output::dot:
+            std::cout << layout::to_dot(trace);
+            break;
+        case layout::Output::check:
+            std::cout << layout::summary(trace) << "\n";
+            break;
+        case layout::Output::html:
+            std::cout << layout::to_html(trace);
+            break;
+        }
         return std::cout.flush() ? EXIT_SUCCESS : unreadable;
     } catch (const layout::TraceError& error) {
+        std::cerr << "array_layout: " << error.what() << "\n";
+        return refused;
+    } catch (const layout::PageTooLarge& error) {
         std::cerr << "array_layout: " << error.what() << "\n";
         return refused;
     }

@@ -1,3 +1,5 @@
+#include "page.hpp"
+#include "picture.hpp"
 #include "trace.hpp"
 
 #include <sstream>
@@ -8,60 +10,8 @@ namespace layout {
 
 namespace {
 
-std::string counted(std::size_t n, const std::string& noun)
-{
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
 constexpr std::string_view box = R"(<table border="0" cellborder="1" cellspacing="0">)";
 constexpr std::string_view heading = R"(<td bgcolor="lightgrey">)";
-
-std::string html(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "&quot;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-bool written(const Trace& trace, std::size_t i, std::size_t j)
-{
-    return i * trace.columns + j < trace.writes;
-}
-
-bool read(const Trace& trace, std::size_t i, std::size_t j)
-{
-    return trace.value && i == read_row && j == read_column;
-}
-
-std::string ending_text(const Trace& trace)
-{
-    switch (trace.ending) {
-    case Ending::torn_down:
-        return "torn down";
-    case Ending::out_of_range:
-        return "stopped by \"Out of index range\"";
-    case Ending::allocation_failed:
-        return "stopped by a failed allocation";
-    }
-    return "";
-}
 
 } // namespace
 
@@ -72,9 +22,11 @@ std::string summary(const Trace& trace)
 }
 
 // Every label is built from numbers and fixed words only, so nothing in a
-// trace can reach the DOT text unescaped.
+// trace can reach the DOT text unescaped. The picture is the run's last state.
 std::string to_dot(const Trace& trace)
 {
+    const Replay replay(trace);
+    const std::vector<unsigned> marks = replay.marks_after(replay.steps().size());
     std::ostringstream dot;
     dot << "digraph layout {\n"
         << "  rankdir=LR;\n"
@@ -98,8 +50,9 @@ std::string to_dot(const Trace& trace)
         }
         dot << "  block" << r << " [label=<" << box << "<tr>";
         for (std::size_t j = 0; j < row.elements.size(); ++j) {
-            const bool w = written(trace, r, j);
-            const bool rd = read(trace, r, j);
+            const unsigned m = marks[replay.cell_piece(r, j)];
+            const bool w = (m & mark::written) != 0;
+            const bool rd = (m & mark::read) != 0;
             dot << "<td" << (w ? R"( bgcolor="lightblue")" : "") << (rd ? R"( border="3" color="red")" : "") << ">["
                 << r << "][" << j << "]<br/>" << address_text(row.elements[j]);
             if (w) {
@@ -114,8 +67,8 @@ std::string to_dot(const Trace& trace)
         dot << "  row" << r << " -> block" << r << ";\n";
     }
 
-    dot << "  ending [shape=note, label=<" << html(ending_text(trace)) << "<br/>" << counted(trace.writes, "write")
-        << ">];\n"
+    dot << "  ending [shape=note, label=<" << html_escaped(ending_text(trace)) << "<br/>"
+        << counted(trace.writes, "write") << ">];\n"
         << "}\n";
     return dot.str();
 }

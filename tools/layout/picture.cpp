@@ -1,0 +1,201 @@
+#include "picture.hpp"
+
+#include <string>
+#include <utility>
+
+namespace layout {
+
+std::string counted(std::size_t n, const std::string& noun)
+{
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+namespace {
+
+std::string cell_name(std::size_t row, std::size_t column)
+{
+    return "[" + std::to_string(row) + "][" + std::to_string(column) + "]";
+}
+
+std::string row_name(std::size_t row)
+{
+    return "row " + std::to_string(row);
+}
+
+} // namespace
+
+std::string ending_text(const Trace& trace)
+{
+    switch (trace.ending) {
+    case Ending::torn_down:
+        return "torn down";
+    case Ending::out_of_range:
+        return "stopped by \"Out of index range\"";
+    case Ending::allocation_failed:
+        return "stopped by a failed allocation";
+    }
+    return "";
+}
+
+Replay::Replay(const Trace& trace) : run(trace)
+{
+    all_pieces.push_back({PieceKind::table});
+    all_pieces.push_back({PieceKind::ending});
+    for (std::size_t r = 0; r < run.rows.size(); ++r) {
+        all_pieces.push_back({PieceKind::row, r});
+        for (std::size_t j = 0; j < run.columns; ++j) {
+            all_pieces.push_back({PieceKind::cell, r, j});
+        }
+    }
+    current.assign(all_pieces.size(), 0);
+
+    construction();
+    switch (run.ending) {
+    case Ending::allocation_failed:
+        teardown(true);
+        break;
+    case Ending::out_of_range:
+    case Ending::torn_down:
+        fill();
+        ending();
+        break;
+    }
+}
+
+std::size_t Replay::row_piece(std::size_t row) const noexcept
+{
+    return 2 + row * (run.columns + 1);
+}
+
+std::size_t Replay::cell_piece(std::size_t row, std::size_t column) const noexcept
+{
+    return row_piece(row) + 1 + column;
+}
+
+std::vector<unsigned> Replay::marks_after(std::size_t lines) const
+{
+    std::vector<unsigned> marks(all_pieces.size(), 0);
+    for (std::size_t k = 0; k < lines && k < all_steps.size(); ++k) {
+        for (const auto& change : all_steps[k].changes) {
+            marks[change.piece] = change.marks;
+        }
+    }
+    return marks;
+}
+
+void Replay::add(std::string text, std::string caption, std::vector<Step::Change> changes)
+{
+    for (const auto& change : changes) {
+        current[change.piece] = change.marks;
+    }
+    all_steps.push_back({std::move(text), std::move(caption), std::move(changes)});
+}
+
+void Replay::construction()
+{
+    const std::size_t n = run.rows.size();
+    const bool only_table = run.ending == Ending::allocation_failed && n == 0;
+    std::string caption = "Array2D's constructor allocates the row table and prints its address before it builds "
+                          "any row. Each slot of the table will point to one row object.";
+    std::vector<Step::Change> changes{{table_piece, mark::shown}};
+    if (only_table) {
+        // The table is the last line: the first row could not be built.
+        caption += " Building row 0 then failed: the constructor gives the table back, and main reports the "
+                   "failure on standard error.";
+        changes = {{table_piece, mark::shown | mark::released}, {ending_piece, mark::shown}};
+    }
+    add("[2]   " + address_text(run.table), caption, changes);
+
+    for (std::size_t r = 0; r < n; ++r) {
+        const Row& row = run.rows[r];
+        for (std::size_t j = 0; j < row.elements.size(); ++j) {
+            add("[1]            " + address_text(row.elements[j]),
+                "Array1D's constructor for " + row_name(r) +
+                    " prints each element of the block it has just "
+                    "allocated, here " +
+                    cell_name(r, j) + ". The row object's own line follows once that constructor returns.",
+                {{cell_piece(r, j), mark::shown}});
+        }
+        const std::string why = row.elements.empty()
+                                    ? "Its block is empty, so its constructor printed no element lines. "
+                                    : "The object was allocated before its elements, but its address is printed "
+                                      "only now that its constructor has returned. ";
+        add("[2]   " + address_text(row.address),
+            "The row object of " + row_name(r) + ", which slot " + std::to_string(r) + " of the table points to. " +
+                why + "Then the next row is built.",
+            {{row_piece(r), mark::shown}});
+    }
+}
+
+void Replay::fill()
+{
+    for (std::size_t w = 0; w < run.writes; ++w) {
+        const std::size_t i = w / run.columns;
+        const std::size_t j = w % run.columns;
+        add("main   " + address_text(run.rows[i].elements[j]) + " " + address_text(run.rows[i].address),
+            "main writes 1 into " + cell_name(i, j) +
+                " and prints that element's address beside its row object's: the same addresses the "
+                "construction printed.",
+            {{cell_piece(i, j), mark::shown | mark::written}});
+    }
+}
+
+void Replay::ending()
+{
+    const std::size_t n = run.rows.size();
+    if (run.ending == Ending::out_of_range) {
+        const std::string level = n <= read_row
+                                      ? "there is no row " + std::to_string(read_row) + ", so Array2D's operator[]"
+                                      : "row " + std::to_string(read_row) + " has no element " +
+                                            std::to_string(read_column) + ", so Array1D's operator[]";
+        add("Out of index range",
+            "main asks for " + cell_name(read_row, read_column) + ", but this array has " + counted(n, "row") + " of " +
+                counted(run.columns, "element") + ": " + level +
+                " prints this message and ends the process at once. No destructor runs, so nothing is released.",
+            {{ending_piece, mark::shown}});
+        return;
+    }
+    add("1",
+        "main reads " + cell_name(read_row, read_column) +
+            " back through both checked operators and prints its value, the 1 it wrote.",
+        {{cell_piece(read_row, read_column), current[cell_piece(read_row, read_column)] | mark::read}});
+    add("Array2",
+        "main returns, so the array is destroyed: Array2D's destructor prints first, then destroys its rows in "
+        "order, from row 0.",
+        {{table_piece, mark::shown | mark::destroying}});
+    teardown(false);
+}
+
+void Replay::release_row(std::size_t row, std::vector<Step::Change>& changes)
+{
+    changes.push_back({row_piece(row), current[row_piece(row)] | mark::released});
+    for (std::size_t j = 0; j < run.columns; ++j) {
+        changes.push_back({cell_piece(row, j), current[cell_piece(row, j)] | mark::released});
+    }
+}
+
+// One "Array1" per row; after the last, the table goes too, with no line of its own.
+void Replay::teardown(bool failed)
+{
+    const std::size_t n = run.rows.size();
+    for (std::size_t r = 0; r < n; ++r) {
+        std::string caption = failed ? "An allocation failed while building " + row_name(n) +
+                                           ", so Array2D's constructor destroys the rows it has built, in order. "
+                                     : "";
+        caption += "The destructor of " + row_name(r) +
+                   " prints, then gives back its element block; then the row "
+                   "object itself is given back.";
+        std::vector<Step::Change> changes;
+        release_row(r, changes);
+        if (r + 1 == n) {
+            caption += failed ? " Last, the row table is given back, and main reports the failure on standard error."
+                              : " Last, the row table is given back, with no line of its own: everything has been "
+                                "released.";
+            changes.push_back({table_piece, current[table_piece] | mark::released});
+            changes.push_back({ending_piece, mark::shown});
+        }
+        add("Array1", caption, changes);
+    }
+}
+
+} // namespace layout

@@ -1,0 +1,86 @@
+#ifndef LAYOUT_PICTURE_HPP
+#define LAYOUT_PICTURE_HPP
+
+#include "trace.hpp"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace layout {
+
+// What the picture shows of one piece of memory, as bits of a mark.
+namespace mark {
+constexpr unsigned shown = 1;      // its address has been printed
+constexpr unsigned written = 2;    // a cell that main has written
+constexpr unsigned read = 4;       // the cell main read back
+constexpr unsigned destroying = 8; // the array whose destructor has begun
+constexpr unsigned released = 16;  // its storage has been given back
+} // namespace mark
+
+enum class PieceKind {
+    table,  // the row table with its slots
+    ending, // the note that says how the run ended
+    row,    // a row object, with the arrows from its slot and to its block
+    cell,   // one element of a row's block
+};
+
+struct Piece {
+    PieceKind kind;
+    std::size_t row = 0;    // for a row or a cell
+    std::size_t column = 0; // for a cell
+};
+
+// One line of the trace, and what it changes in the picture.
+struct Step {
+    std::string text;    // the line, rebuilt from the parsed trace
+    std::string caption; // what it shows, in a learner's words
+    struct Change {
+        std::size_t piece;
+        unsigned marks; // the piece's marks from this line on
+    };
+    std::vector<Change> changes;
+};
+
+// The picture of a trace, line by line: every piece has its place from the
+// start, and each line changes the marks of a few.
+class Replay {
+public:
+    explicit Replay(const Trace& trace);
+
+    [[nodiscard]] const Trace& trace() const noexcept { return run; }
+    [[nodiscard]] const std::vector<Piece>& pieces() const noexcept { return all_pieces; }
+    [[nodiscard]] const std::vector<Step>& steps() const noexcept { return all_steps; }
+
+    // The marks of every piece once the first `lines` lines have been shown.
+    [[nodiscard]] std::vector<unsigned> marks_after(std::size_t lines) const;
+
+    // Where pieces stand in pieces().
+    static constexpr std::size_t table_piece = 0;
+    static constexpr std::size_t ending_piece = 1;
+    [[nodiscard]] std::size_t row_piece(std::size_t row) const noexcept;
+    [[nodiscard]] std::size_t cell_piece(std::size_t row, std::size_t column) const noexcept;
+
+private:
+    void construction();
+    void fill();
+    void ending();
+    void teardown(bool failed);
+    void add(std::string text, std::string caption, std::vector<Step::Change> changes);
+    void release_row(std::size_t row, std::vector<Step::Change>& changes);
+
+    Trace run;
+    std::vector<Piece> all_pieces;
+    std::vector<Step> all_steps;
+    std::vector<unsigned> current; // marks after the steps added so far
+};
+
+// "1 row", "2 rows".
+std::string counted(std::size_t n, const std::string& noun);
+
+// How the run ended, in a few words: "torn down", "stopped by ...".
+std::string ending_text(const Trace& trace);
+
+} // namespace layout
+
+#endif
