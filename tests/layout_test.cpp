@@ -416,7 +416,7 @@ TEST(Page, HoldsTheTraceThePictureAndEachLinesChangesAndFetchesNothing)
     // The table, the ending, row 0, then its cells [0][0] and [0][1].
     EXPECT_EQ(matches(page, R"re(<g id="(p[0-9]+)")re"), (std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}));
     EXPECT_NE(page.find("<text x=\"546\" y=\"102\">" + hex(e00) + "</text>"), std::string::npos);
-    EXPECT_NE(page.find(R"({"pieces":5,"changes":[[0,1],[3,1],[4,1],[2,1],[3,3],[4,3],[1,1]],"captions":[)"),
+    EXPECT_NE(page.find(R"({"pieces":5,"changes":[[0,1],[3,1],[4,1],[2,1],[3,3],[4,3],[1,1]],"focus":[0,3,4,2,3,4,1],"captions":[)"),
               std::string::npos);
 
     // No attribute loads anything, and the arrows' marker is the only url().
@@ -438,8 +438,8 @@ TEST(Page, DrawsUpTo64By64InUnder3MBAndRefusesMore)
 {
     const std::string largest = layout::to_html(layout::parse(joined(trace_lines(64, 64, 0xfffffffffff00000))));
     EXPECT_LT(largest.size(), 3U << 20U);
-    for (const auto& [rows, columns, size] :
-         {std::tuple{65, 1, "65 rows x 1 element"}, std::tuple{1, 65, "1 row x 65 elements"}}) {
+    for (const auto& [rows, columns, size] : {std::tuple{std::size_t{65}, std::size_t{1}, "65 rows x 1 element"},
+                                              std::tuple{std::size_t{1}, std::size_t{65}, "1 row x 65 elements"}}) {
         try {
             layout::to_html(layout::parse(joined(trace_lines(rows, columns, base64))));
             ADD_FAILURE() << size << " accepted";

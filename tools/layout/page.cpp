@@ -182,7 +182,8 @@ std::string json_string(std::string_view text)
     return out + "\"";
 }
 
-// For each line, the pieces it changes and their marks from then on, and its caption.
+// For each line: the pieces it changes and their marks from then on, the
+// piece to keep in sight, and its caption.
 std::string steps_json(const Replay& replay)
 {
     std::ostringstream out;
@@ -194,6 +195,10 @@ std::string steps_json(const Replay& replay)
             out << (c == 0 ? "" : ",") << steps[k].changes[c].piece << ',' << steps[k].changes[c].marks;
         }
         out << ']';
+    }
+    out << "],\"focus\":[";
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        out << (k == 0 ? "" : ",") << steps[k].focus;
     }
     out << "],\"captions\":[";
     for (std::size_t k = 0; k < steps.size(); ++k) {
@@ -234,7 +239,7 @@ std::string to_html(const Trace& trace)
          << "<button id=\"last\" type=\"button\" title=\"last line (End)\">last</button>"
          << "<button id=\"play\" type=\"button\" title=\"play or pause (space)\" aria-pressed=\"false\">play</button>"
          << "<span id=\"counter\"></span></div>\n"
-         << svg(replay) << "\n<p id=\"caption\" aria-live=\"polite\">" << html_escaped(replay.steps().front().caption)
+         << "<div id=\"figure\">" << svg(replay) << "</div>\n<p id=\"caption\" aria-live=\"polite\">" << html_escaped(replay.steps().front().caption)
          << "</p>\n</section>\n</main>\n"
          << "<script type=\"application/json\" id=\"steps\">" << steps_json(replay) << "</script>\n"
          << "<script>" << assets::script << "</script>\n</body>\n</html>\n";

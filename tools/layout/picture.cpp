@@ -88,7 +88,9 @@ void Replay::add(std::string text, std::string caption, std::vector<Step::Change
     for (const auto& change : changes) {
         current[change.piece] = change.marks;
     }
-    all_steps.push_back({std::move(text), std::move(caption), std::move(changes)});
+    // The first change is the piece the line is about.
+    const std::size_t focus = changes.front().piece;
+    all_steps.push_back({std::move(text), std::move(caption), std::move(changes), focus});
 }
 
 void Replay::construction()

@@ -40,6 +40,7 @@ struct Step {
         unsigned marks; // the piece's marks from this line on
     };
     std::vector<Change> changes;
+    std::size_t focus = 0; // the piece the line is about, to keep in sight
 };
 
 // The picture of a trace, line by line: every piece has its place from the

@@ -39,6 +39,7 @@
     lines[n - 1].classList.add('current');
     lines[n - 1].setAttribute('aria-current', 'step');
     lines[n - 1].scrollIntoView({ block: 'nearest' });
+    pieces[data.focus[n - 1]].scrollIntoView({ block: 'nearest', inline: 'nearest' });
     caption.textContent = data.captions[n - 1];
     counter.textContent = 'line ' + n + ' of ' + total;
     if (location.hash !== '#' + n) {

@@ -1,0 +1,20 @@
+// Takes the README's screenshot: one step of the 4 x 2 run's page.
+//   node screenshot.js [PAGE#LINE] [PNG]
+import { chromium } from '@playwright/test';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { launchOptions } from './chromium.js';
+
+const root = new URL('../../', import.meta.url).pathname;
+const page = process.argv[2] || pathToFileURL(path.join(root, 'build/default/tests/layout.4x2.html')).href + '#22';
+const out = process.argv[3] || path.join(root, 'docs/page.png');
+
+const browser = await chromium.launch(launchOptions);
+try {
+  const tab = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+  await tab.goto(page);
+  await tab.screenshot({ path: out });
+  console.log(`wrote ${out}`);
+} finally {
+  await browser.close();
+}
