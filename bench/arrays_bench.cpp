@@ -14,7 +14,9 @@
 #include <iomanip>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,17 +24,24 @@
 namespace {
 
 // The trace of a large array is a million lines: while one of these lives,
-// standard output goes to the null device.
+// standard output goes to the null device, where there is one.
 class QuietStdout {
 public:
+    QuietStdout() noexcept
+    {
+        try {
 #if defined(_WIN32)
-    QuietStdout() : redirected("NUL") {}
+            redirected.emplace("NUL");
 #else
-    QuietStdout() : redirected("/dev/null") {}
+            redirected.emplace("/dev/null");
 #endif
+        } catch (const std::exception&) {
+            // The trace then shows, and costs a little more: nothing is lost.
+        }
+    }
 
 private:
-    RedirectedStdout redirected;
+    std::optional<RedirectedStdout> redirected;
 };
 
 // The four ways to reach element [i][j] of an n x n array of int.

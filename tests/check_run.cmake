@@ -44,6 +44,9 @@ if(DEFINED MEMCHECK)
         "--log-file=${LOG}.memcheck")
 endif()
 
+# The arguments come with their separators escaped, to stay one -D value.
+string(REPLACE "\\;" ";" ARGS "${ARGS}")
+
 # Through files: execute_process would turn CRLF into LF on the way.
 set(out "")
 set(err "")

@@ -325,9 +325,10 @@ std::vector<std::vector<unsigned>> marks_by_line(const Lines& lines, const layou
     return after;
 }
 
+// Members read through GetParam(), which cppcheck does not follow.
 struct Run {
     const char* name;
-    Lines lines;
+    Lines lines; // cppcheck-suppress unusedStructMember
 };
 
 void PrintTo(const Run& r, std::ostream* os)
@@ -416,8 +417,10 @@ TEST(Page, HoldsTheTraceThePictureAndEachLinesChangesAndFetchesNothing)
     // The table, the ending, row 0, then its cells [0][0] and [0][1].
     EXPECT_EQ(matches(page, R"re(<g id="(p[0-9]+)")re"), (std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}));
     EXPECT_NE(page.find("<text x=\"546\" y=\"102\">" + hex(e00) + "</text>"), std::string::npos);
-    EXPECT_NE(page.find(R"({"pieces":5,"changes":[[0,1],[3,1],[4,1],[2,1],[3,3],[4,3],[1,1]],"focus":[0,3,4,2,3,4,1],"captions":[)"),
-              std::string::npos);
+    EXPECT_NE(
+        page.find(
+            R"({"pieces":5,"changes":[[0,1],[3,1],[4,1],[2,1],[3,3],[4,3],[1,1]],"focus":[0,3,4,2,3,4,1],"captions":[)"),
+        std::string::npos);
 
     // No attribute loads anything, and the arrows' marker is the only url().
     EXPECT_TRUE(matches(page, R"re((\s(src|href|xlink:href|action|srcset)=))re").empty());
@@ -454,7 +457,7 @@ TEST(Page, DrawsUpTo64By64InUnder3MBAndRefusesMore)
 
 struct CommandLine {
     const char* name;
-    std::vector<std::string_view> args;
+    std::vector<std::string_view> args;     // cppcheck-suppress unusedStructMember
     std::optional<layout::Options> options; // cppcheck-suppress unusedStructMember
 };
 

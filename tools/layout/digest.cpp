@@ -1,10 +1,13 @@
 #include "digest.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 namespace layout {
 
+// The rotation amounts, shifts and sizes below are those of the standard.
+// NOLINTBEGIN(cppcoreguidelines-avoid-magic-numbers,readability-magic-numbers)
 namespace {
 
 // FIPS 180-4: the first 32 bits of the fractional parts of the cube roots of
@@ -71,11 +74,13 @@ std::string base64(const std::string& bytes)
     constexpr std::uint32_t six_bits = 0x3f;
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i); // bytes in this group
         std::uint32_t group = 0;
-        const std::size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
         for (std::size_t k = 0; k < 3; ++k) {
-            const std::uint32_t byte = k < n ? static_cast<unsigned char>(bytes[i + k]) : 0U;
-            group = (group << byte_bits) | byte;
+            group <<= byte_bits;
+            if (k < n) {
+                group |= static_cast<unsigned char>(bytes[i + k]);
+            }
         }
         for (std::size_t k = 0; k < 4; ++k) {
             out += k <= n ? alphabet[(group >> (18 - 6 * k)) & six_bits] : '=';
@@ -110,5 +115,7 @@ std::string sha256_base64(std::string_view bytes)
     }
     return base64(digest);
 }
+
+// NOLINTEND(cppcoreguidelines-avoid-magic-numbers,readability-magic-numbers)
 
 } // namespace layout

@@ -111,7 +111,7 @@ std::string svg(const Replay& replay)
     const int height = ending_y + box_height + margin;
 
     std::ostringstream out;
-    out << "<svg id=\"picture\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " << width << ' ' << height
+    out << R"(<svg id="picture" xmlns="http://www.w3.org/2000/svg" viewBox="0 0 )" << width << ' ' << height
         << "\" width=\"" << width << "\" height=\"" << height
         << "\" role=\"img\" aria-label=\"The memory of the run\">\n"
         << "<defs><marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" markerWidth=\"7\" "
@@ -222,7 +222,7 @@ std::string to_html(const Trace& trace)
 
     std::ostringstream page;
     page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'sha256-"
+         << R"(<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'sha256-)"
          << sha256_base64(assets::script) << "'; style-src 'sha256-" << sha256_base64(assets::style) << "'\">\n"
          << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          << "<title>" << html_escaped(title) << ": the trace, step by step</title>\n"
@@ -239,9 +239,9 @@ std::string to_html(const Trace& trace)
          << "<button id=\"last\" type=\"button\" title=\"last line (End)\">last</button>"
          << "<button id=\"play\" type=\"button\" title=\"play or pause (space)\" aria-pressed=\"false\">play</button>"
          << "<span id=\"counter\"></span></div>\n"
-         << "<div id=\"figure\">" << svg(replay) << "</div>\n<p id=\"caption\" aria-live=\"polite\">" << html_escaped(replay.steps().front().caption)
-         << "</p>\n</section>\n</main>\n"
-         << "<script type=\"application/json\" id=\"steps\">" << steps_json(replay) << "</script>\n"
+         << "<div id=\"figure\">" << svg(replay) << "</div>\n<p id=\"caption\" aria-live=\"polite\">"
+         << html_escaped(replay.steps().front().caption) << "</p>\n</section>\n</main>\n"
+         << R"(<script type="application/json" id="steps">)" << steps_json(replay) << "</script>\n"
          << "<script>" << assets::script << "</script>\n</body>\n</html>\n";
     return page.str();
 }

@@ -37,7 +37,7 @@ std::string ending_text(const Trace& trace)
     return "";
 }
 
-Replay::Replay(const Trace& trace) : run(trace)
+Replay::Replay(Trace trace) : run(std::move(trace))
 {
     all_pieces.push_back({PieceKind::table});
     all_pieces.push_back({PieceKind::ending});

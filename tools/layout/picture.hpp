@@ -26,7 +26,7 @@ enum class PieceKind {
 };
 
 struct Piece {
-    PieceKind kind;
+    PieceKind kind = PieceKind::cell;
     std::size_t row = 0;    // for a row or a cell
     std::size_t column = 0; // for a cell
 };
@@ -47,7 +47,7 @@ struct Step {
 // start, and each line changes the marks of a few.
 class Replay {
 public:
-    explicit Replay(const Trace& trace);
+    explicit Replay(Trace trace);
 
     [[nodiscard]] const Trace& trace() const noexcept { return run; }
     [[nodiscard]] const std::vector<Piece>& pieces() const noexcept { return all_pieces; }
