@@ -14,7 +14,6 @@
 #include <functional>
 #include <iterator>
 #include <new>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,13 +57,24 @@ Lines split_lines(const std::string& text)
     return lines;
 }
 
-// Replaces each address with {a}, for traces whose addresses are gone.
+// Lowercase hexadecimal with no leading zero, as the trace prints addresses.
+bool is_address(const std::string& text)
+{
+    return !text.empty() && text.front() != '0' && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// Replaces the address that ends each line with {a}, for traces whose
+// addresses are gone.
 Lines shapes(const Lines& lines)
 {
-    static const std::regex address(" [1-9a-f][0-9a-f]*$");
     Lines out(lines.size());
-    std::transform(lines.begin(), lines.end(), out.begin(),
-                   [](const std::string& line) { return std::regex_replace(line, address, " {a}"); });
+    std::transform(lines.begin(), lines.end(), out.begin(), [](const std::string& line) {
+        const auto space = line.rfind(' ');
+        if (space == std::string::npos || !is_address(line.substr(space + 1))) {
+            return line;
+        }
+        return line.substr(0, space + 1) + "{a}";
+    });
     return out;
 }
 
@@ -220,7 +230,7 @@ TEST_P(Array2DShapes, TracesTableThenEachRowThenTearsDownRowsInOrder)
     ASSERT_FALSE(lines.empty());
     // The table is private: its line is checked for shape and for not
     // repeating the address of a row or an element.
-    EXPECT_TRUE(std::regex_match(lines.front(), std::regex(R"(\[2\]   [1-9a-f][0-9a-f]*)"))) << lines.front();
+    EXPECT_TRUE(lines.front().rfind("[2]   ", 0) == 0 && is_address(lines.front().substr(6))) << lines.front();
     const std::string table = lines.front().substr(6);
     for (const auto& line : expected) {
         EXPECT_EQ(line.find(" " + table), std::string::npos) << line;

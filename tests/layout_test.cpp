@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -390,12 +389,17 @@ TEST(Digest, IsSha256InBase64)
               "JI1qYdIGOLjlwCaTDD5gOaM85Flk/yFn9uzt1BnbBsE=");
 }
 
-std::vector<std::string> matches(const std::string& text, const std::string& pattern)
+// Every text that stands between `open` and the next `close`.
+std::vector<std::string> between(const std::string& text, const std::string& open, const std::string& close)
 {
-    const std::regex re(pattern);
     std::vector<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it) {
-        found.push_back((*it)[1].str());
+    for (auto at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+        const auto start = at + open.size();
+        const auto end = text.find(close, start);
+        if (end == std::string::npos) {
+            break;
+        }
+        found.push_back(text.substr(start, end - start));
     }
     return found;
 }
@@ -413,9 +417,9 @@ TEST(Page, HoldsTheTraceThePictureAndEachLinesChangesAndFetchesNothing)
     EXPECT_EQ(occurrences(page, "<script>" + std::string(layout::assets::script) + "</script>"), 1U);
     EXPECT_EQ(occurrences(page, "<style>" + std::string(layout::assets::style) + "</style>"), 1U);
 
-    EXPECT_EQ(matches(page, "<li>([^<]*)</li>"), lines);
+    EXPECT_EQ(between(page, "<li>", "</li>"), lines);
     // The table, the ending, row 0, then its cells [0][0] and [0][1].
-    EXPECT_EQ(matches(page, R"re(<g id="(p[0-9]+)")re"), (std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}));
+    EXPECT_EQ(between(page, "<g id=\"", "\""), (std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}));
     EXPECT_NE(page.find("<text x=\"546\" y=\"102\">" + hex(e00) + "</text>"), std::string::npos);
     EXPECT_NE(
         page.find(
@@ -423,11 +427,12 @@ TEST(Page, HoldsTheTraceThePictureAndEachLinesChangesAndFetchesNothing)
         std::string::npos);
 
     // No attribute loads anything, and the arrows' marker is the only url().
-    EXPECT_TRUE(matches(page, R"re((\s(src|href|xlink:href|action|srcset)=))re").empty());
-    const auto urls = matches(page, R"((url\([^)]*\)))");
-    EXPECT_EQ(urls.size(), 2U);
-    EXPECT_TRUE(std::all_of(urls.begin(), urls.end(), [](const std::string& u) { return u == "url(#arrow)"; }));
-    EXPECT_EQ(matches(page, R"((https?:[^"]*))"), std::vector<std::string>{"http://www.w3.org/2000/svg"});
+    for (const char* attribute : {" src=", " href=", ":href=", " action=", " srcset="}) {
+        EXPECT_EQ(occurrences(page, attribute), 0U) << attribute;
+    }
+    EXPECT_EQ(between(page, "url(", ")"), (std::vector<std::string>{"#arrow", "#arrow"}));
+    EXPECT_EQ(between(page, "http:", "\""), std::vector<std::string>{"//www.w3.org/2000/svg"});
+    EXPECT_EQ(occurrences(page, "https:"), 0U);
     EXPECT_EQ(page.find("<script src"), std::string::npos);
 }
 
