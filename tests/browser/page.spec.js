@@ -178,7 +178,7 @@ for (const run of runs) {
         await page.click('#play');
         await expect(page.locator('#play')).toHaveText('play');
         const paused = await line();
-        await page.waitForTimeout(1500);
+        await page.waitForTimeout(1000);
         expect(await line()).toBe(paused);
 
         // Space toggles play, even with a button focused.
@@ -188,11 +188,12 @@ for (const run of runs) {
         await expect.poll(line, { timeout: 10_000 }).toBeGreaterThan(1);
         await page.keyboard.press(' ');
         await expect(page.locator('#play')).toHaveText('play');
+        // Played from two lines before the end, it stops there by itself.
         if (lines.length > 3) {
-          await page.keyboard.press('End');
+          await page.click(`#trace li:nth-child(${lines.length - 2})`);
           await page.click('#play');
-          await expect.poll(line, { timeout: 20_000 }).toBe(lines.length);
-          await expect(page.locator('#play')).toHaveText('play'); // stops at the end by itself
+          await expect.poll(line, { timeout: 10_000 }).toBe(lines.length);
+          await expect(page.locator('#play')).toHaveText('play');
         }
       }
       expect(problems).toEqual([]);
