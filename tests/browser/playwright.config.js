@@ -5,7 +5,7 @@ import { launchOptions } from './chromium.js';
 
 export default defineConfig({
   testDir: '.',
-  testMatch: '*.spec.js',
+  testMatch: '*.test.js',
   timeout: 120_000,
   fullyParallel: true,
   workers: 2,
