@@ -368,6 +368,8 @@ TEST(Replay, CaptionsSayWhyEachLineComesWhereItDoes)
     const auto& steps = replay.steps();
     EXPECT_NE(steps[1].caption.find("row object's own line follows once that constructor returns"), std::string::npos);
     EXPECT_NE(steps[3].caption.find("slot 0"), std::string::npos);
+    EXPECT_NE(steps[3].caption.find("Then row 1 is built."), std::string::npos);
+    EXPECT_NE(steps[12].caption.find("That was the last row"), std::string::npos);
     EXPECT_NE(steps[13].caption.find("[0][0]"), std::string::npos);
     EXPECT_NE(steps[21].caption.find("[1][1]"), std::string::npos);
     EXPECT_NE(steps[22].caption.find("destructor prints first, then destroys its rows"), std::string::npos);

@@ -96,7 +96,8 @@ void Replay::add(std::string text, std::string caption, std::vector<Step::Change
 void Replay::construction()
 {
     const std::size_t n = run.rows.size();
-    const bool only_table = run.ending == Ending::allocation_failed && n == 0;
+    const bool build_failed = run.ending == Ending::allocation_failed;
+    const bool only_table = build_failed && n == 0;
     std::string caption = "Array2D's constructor allocates the row table and prints its address before it builds "
                           "any row. Each slot of the table will point to one row object.";
     std::vector<Step::Change> changes{{table_piece, mark::shown}};
@@ -112,19 +113,21 @@ void Replay::construction()
         const Row& row = run.rows[r];
         for (std::size_t j = 0; j < row.elements.size(); ++j) {
             add("[1]            " + address_text(row.elements[j]),
-                "Array1D's constructor for " + row_name(r) +
-                    " prints each element of the block it has just "
-                    "allocated, here " +
-                    cell_name(r, j) + ". The row object's own line follows once that constructor returns.",
+                "Array1D's constructor for " + row_name(r) + " prints each element of the block it has just " +
+                    "allocated, here " + cell_name(r, j) +
+                    ". The row object's own line follows once that constructor returns.",
                 {{cell_piece(r, j), mark::shown}});
         }
         const std::string why = row.elements.empty()
                                     ? "Its block is empty, so its constructor printed no element lines. "
                                     : "The object was allocated before its elements, but its address is printed "
                                       "only now that its constructor has returned. ";
+        // After the last row the array is built, unless building one more failed.
+        const std::string next = r + 1 < n || build_failed ? "Then " + row_name(r + 1) + " is built."
+                                                           : "That was the last row: the array is built.";
         add("[2]   " + address_text(row.address),
             "The row object of " + row_name(r) + ", which slot " + std::to_string(r) + " of the table points to. " +
-                why + "Then the next row is built.",
+                why + next,
             {{row_piece(r), mark::shown}});
     }
 }
@@ -184,9 +187,8 @@ void Replay::teardown(bool failed)
         std::string caption = failed ? "An allocation failed while building " + row_name(n) +
                                            ", so Array2D's constructor destroys the rows it has built, in order. "
                                      : "";
-        caption += "The destructor of " + row_name(r) +
-                   " prints, then gives back its element block; then the row "
-                   "object itself is given back.";
+        caption += "The destructor of " + row_name(r) + " prints, then gives back its element block; " +
+                   "then the row object itself is given back.";
         std::vector<Step::Change> changes;
         release_row(r, changes);
         if (r + 1 == n) {
