@@ -118,17 +118,15 @@ void Replay::construction()
                     ". The row object's own line follows once that constructor returns.",
                 {{cell_piece(r, j), mark::shown}});
         }
-        const std::string why = row.elements.empty()
-                                    ? "Its block is empty, so its constructor printed no element lines. "
-                                    : "The object was allocated before its elements, but its address is printed "
-                                      "only now that its constructor has returned. ";
+        std::string row_caption =
+            "The row object of " + row_name(r) + ", which slot " + std::to_string(r) + " of the table points to. ";
+        row_caption += row.elements.empty() ? "Its block is empty, so its constructor printed no element lines. "
+                                            : "The object was allocated before its elements, but its address is "
+                                              "printed only now that its constructor has returned. ";
         // After the last row the array is built, unless building one more failed.
-        const std::string next = r + 1 < n || build_failed ? "Then " + row_name(r + 1) + " is built."
-                                                           : "That was the last row: the array is built.";
-        add("[2]   " + address_text(row.address),
-            "The row object of " + row_name(r) + ", which slot " + std::to_string(r) + " of the table points to. " +
-                why + next,
-            {{row_piece(r), mark::shown}});
+        row_caption += r + 1 < n || build_failed ? "Then " + row_name(r + 1) + " is built."
+                                                 : "That was the last row: the array is built.";
+        add("[2]   " + address_text(row.address), std::move(row_caption), {{row_piece(r), mark::shown}});
     }
 }
 
