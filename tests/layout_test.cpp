@@ -277,7 +277,7 @@ std::vector<std::vector<unsigned>> marks_by_line(const Lines& lines, const layou
 {
     const std::size_t rows = replay.trace().rows.size();
     const std::size_t columns = replay.trace().columns;
-    std::vector<unsigned> marks(replay.pieces().size(), 0);
+    std::vector<unsigned> marks(replay.piece_count(), 0);
     std::vector<std::vector<unsigned>> after{marks};
     std::size_t row = 0;
     std::size_t column = 0;

@@ -4,34 +4,37 @@
 #include "picture.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace layout {
 
-std::string html_escaped(std::string_view text)
+namespace {
+
+// Each character as it stands, or as its replacement where it has one.
+std::string replaced(std::string_view text, std::initializer_list<std::pair<char, std::string_view>> replacements)
 {
     std::string out;
     for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "&quot;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
+        const auto* found = std::find_if(replacements.begin(), replacements.end(),
+                                         [c](const auto& replacement) { return replacement.first == c; });
+        if (found == replacements.end()) {
             out += c;
+        } else {
+            out += found->second;
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string html_escaped(std::string_view text)
+{
+    return replaced(text, {{'"', "&quot;"}, {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}});
 }
 
 namespace {
@@ -157,29 +160,8 @@ std::string svg(const Replay& replay)
 // A JSON string whose every character is safe inside an HTML script element.
 std::string json_string(std::string_view text)
 {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '<':
-            out += "\\u003c";
-            break;
-        case '>':
-            out += "\\u003e";
-            break;
-        case '&':
-            out += "\\u0026";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out + "\"";
+    return "\"" +
+           replaced(text, {{'"', "\\\""}, {'\\', "\\\\"}, {'<', "\\u003c"}, {'>', "\\u003e"}, {'&', "\\u0026"}}) + "\"";
 }
 
 // For each line: the pieces it changes and their marks from then on, the
@@ -187,7 +169,7 @@ std::string json_string(std::string_view text)
 std::string steps_json(const Replay& replay)
 {
     std::ostringstream out;
-    out << "{\"pieces\":" << replay.pieces().size() << ",\"changes\":[";
+    out << "{\"pieces\":" << replay.piece_count() << ",\"changes\":[";
     const auto& steps = replay.steps();
     for (std::size_t k = 0; k < steps.size(); ++k) {
         out << (k == 0 ? "[" : ",[");
@@ -198,7 +180,7 @@ std::string steps_json(const Replay& replay)
     }
     out << "],\"focus\":[";
     for (std::size_t k = 0; k < steps.size(); ++k) {
-        out << (k == 0 ? "" : ",") << steps[k].focus;
+        out << (k == 0 ? "" : ",") << steps[k].focus();
     }
     out << "],\"captions\":[";
     for (std::size_t k = 0; k < steps.size(); ++k) {

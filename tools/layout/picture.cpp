@@ -39,15 +39,7 @@ std::string ending_text(const Trace& trace)
 
 Replay::Replay(Trace trace) : run(std::move(trace))
 {
-    all_pieces.push_back({PieceKind::table});
-    all_pieces.push_back({PieceKind::ending});
-    for (std::size_t r = 0; r < run.rows.size(); ++r) {
-        all_pieces.push_back({PieceKind::row, r});
-        for (std::size_t j = 0; j < run.columns; ++j) {
-            all_pieces.push_back({PieceKind::cell, r, j});
-        }
-    }
-    current.assign(all_pieces.size(), 0);
+    current.assign(piece_count(), 0);
 
     construction();
     switch (run.ending) {
@@ -74,7 +66,7 @@ std::size_t Replay::cell_piece(std::size_t row, std::size_t column) const noexce
 
 std::vector<unsigned> Replay::marks_after(std::size_t lines) const
 {
-    std::vector<unsigned> marks(all_pieces.size(), 0);
+    std::vector<unsigned> marks(piece_count(), 0);
     for (std::size_t k = 0; k < lines && k < all_steps.size(); ++k) {
         for (const auto& change : all_steps[k].changes) {
             marks[change.piece] = change.marks;
@@ -88,9 +80,7 @@ void Replay::add(std::string text, std::string caption, std::vector<Step::Change
     for (const auto& change : changes) {
         current[change.piece] = change.marks;
     }
-    // The first change is the piece the line is about.
-    const std::size_t focus = changes.front().piece;
-    all_steps.push_back({std::move(text), std::move(caption), std::move(changes), focus});
+    all_steps.push_back({std::move(text), std::move(caption), std::move(changes)});
 }
 
 void Replay::construction()

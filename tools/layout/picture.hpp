@@ -18,19 +18,6 @@ constexpr unsigned destroying = 8; // the array whose destructor has begun
 constexpr unsigned released = 16;  // its storage has been given back
 } // namespace mark
 
-enum class PieceKind {
-    table,  // the row table with its slots
-    ending, // the note that says how the run ended
-    row,    // a row object, with the arrows from its slot and to its block
-    cell,   // one element of a row's block
-};
-
-struct Piece {
-    PieceKind kind = PieceKind::cell;
-    std::size_t row = 0;    // for a row or a cell
-    std::size_t column = 0; // for a cell
-};
-
 // One line of the trace, and what it changes in the picture.
 struct Step {
     std::string text;    // the line, rebuilt from the parsed trace
@@ -39,8 +26,10 @@ struct Step {
         std::size_t piece;
         unsigned marks; // the piece's marks from this line on
     };
-    std::vector<Change> changes;
-    std::size_t focus = 0; // the piece the line is about, to keep in sight
+    std::vector<Change> changes; // the first is the piece the line is about
+
+    // The piece to keep in sight at this line.
+    [[nodiscard]] std::size_t focus() const { return changes.front().piece; }
 };
 
 // The picture of a trace, line by line: every piece has its place from the
@@ -50,13 +39,14 @@ public:
     explicit Replay(Trace trace);
 
     [[nodiscard]] const Trace& trace() const noexcept { return run; }
-    [[nodiscard]] const std::vector<Piece>& pieces() const noexcept { return all_pieces; }
+    // The table, the ending note, then each row object followed by its cells.
+    [[nodiscard]] std::size_t piece_count() const noexcept { return row_piece(run.rows.size()); }
     [[nodiscard]] const std::vector<Step>& steps() const noexcept { return all_steps; }
 
     // The marks of every piece once the first `lines` lines have been shown.
     [[nodiscard]] std::vector<unsigned> marks_after(std::size_t lines) const;
 
-    // Where pieces stand in pieces().
+    // Where each piece stands in that order.
     static constexpr std::size_t table_piece = 0;
     static constexpr std::size_t ending_piece = 1;
     [[nodiscard]] std::size_t row_piece(std::size_t row) const noexcept;
@@ -71,7 +61,6 @@ private:
     void release_row(std::size_t row, std::vector<Step::Change>& changes);
 
     Trace run;
-    std::vector<Piece> all_pieces;
     std::vector<Step> all_steps;
     std::vector<unsigned> current; // marks after the steps added so far
 };
