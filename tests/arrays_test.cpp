@@ -1,5 +1,6 @@
 #include "alloc_fault.hpp"
 #include "arrays.hpp"
+#include "case_name.hpp"
 #include "redirected_stdout.hpp"
 
 #include <gtest/gtest.h>
@@ -137,16 +138,6 @@ private:
     bool taken = false;
 };
 
-// Tables of cases name each case, both in test names and in failure messages.
-template <class Case> std::string case_name(const testing::TestParamInfo<Case>& c)
-{
-    return c.param.name;
-}
-
-template <class Case> void print_case(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 // --- Array1D -------------------------------------------------------------
 
@@ -283,11 +274,10 @@ TEST(Array2D, DestructionGivesBackEveryBlockRowByRowThenTheTable)
 
 // --- Refused counts and failed allocations ---------------------------------
 
-// Members read only through templates, which cppcheck does not follow.
 struct Construction {
-    const char* name; // cppcheck-suppress unusedStructMember
+    const char* name;
     std::function<void()> build;
-    Lines printed; // cppcheck-suppress unusedStructMember
+    Lines printed;
 };
 
 void PrintTo(const Construction& c, std::ostream* os)
@@ -354,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(EachOfNine, FailedAllocation, testing::Range(1, 10));
 // --- Refused indices -------------------------------------------------------
 
 struct BadIndex {
-    const char* name; // cppcheck-suppress unusedStructMember
+    const char* name;
     std::function<void()> access;
 };
 
@@ -382,7 +372,8 @@ TEST_P(RefusedIndex, PrintsTheMessageAndEndsTheProcessWithFailure)
     EXPECT_EQ(lines.back(), "Out of index range");
 }
 
-// Each case first touches the last valid index, which must pass.
+// Where a case builds an array and writes to it first, the write is to the
+// last valid index, which must pass.
 INSTANTIATE_TEST_SUITE_P(BothLevels, RefusedIndex,
                          testing::Values(BadIndex{"row_minus_one",
                                                   [] {

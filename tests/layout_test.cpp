@@ -1,13 +1,16 @@
-#include "digest.hpp"
+#include "case_name.hpp"
+#include "dot.hpp"
+#include "html.hpp"
 #include "options.hpp"
-#include "page.hpp"
-#include "picture.hpp"
+#include "replay.hpp"
 #include "trace.hpp"
+#include "wording.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -69,21 +72,29 @@ std::string without_final_line_end(std::string text)
     return text;
 }
 
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 constexpr std::uint64_t base64 = 0x55d89392a000;
 constexpr std::uint64_t base32 = 0x56e98000;
 
 // --- Accepted traces --------------------------------------------------------
 
-// Members read through GetParam(), which cppcheck does not follow.
 struct Accepted {
     const char* name;
-    std::string text;    // cppcheck-suppress unusedStructMember
-    std::string summary; // cppcheck-suppress unusedStructMember
+    std::string text;
+    std::string summary;
 };
 
 void PrintTo(const Accepted& a, std::ostream* os)
 {
-    *os << a.name;
+    print_case(a, os);
 }
 
 class AcceptedTrace : public testing::TestWithParam<Accepted> {};
@@ -111,18 +122,20 @@ INSTANTIATE_TEST_SUITE_P(
                              "4 rows x 1 element, 4 writes, every address matched, stopped by \"Out of index range\""},
                     Accepted{"empty_rows", joined(trace_lines(4, 0, base64)),
                              "4 rows x 0 elements, 0 writes, every address matched, stopped by \"Out of index range\""},
+                    // No row: nothing can show how long one would have been.
                     Accepted{"no_rows", joined(trace_lines(0, 3, base64)),
-                             "0 rows x 0 elements, 0 writes, every address matched, stopped by \"Out of index range\""},
+                             "0 rows, 0 writes, every address matched, stopped by \"Out of index range\""},
                     Accepted{"widest_address", joined(trace_lines(2, 2, 0xfffffffffff00000)),
                              "2 rows x 2 elements, 4 writes, every address matched, torn down"},
                     // A row that failed to build: the rows before it are destroyed.
                     Accepted{"table_only", "[2]   1000\n",
-                             "0 rows x 0 elements, 0 writes, every address matched, stopped by a failed allocation"},
+                             "0 rows built, then the allocation of row 0 failed; all released, every address matched"},
                     Accepted{"two_rows_then_failure",
                              joined({"[2]   1000", "[1]            3000", "[2]   2000", "[1]            3100",
                                      "[2]   2040", "Array1", "Array1"}),
-                             "2 rows x 1 element, 0 writes, every address matched, stopped by a failed allocation"}),
-    [](const testing::TestParamInfo<Accepted>& c) { return std::string(c.param.name); });
+                             "2 rows of 1 element built, then the allocation of row 2 failed; all released, every "
+                             "address matched"}),
+    case_name<Accepted>);
 
 TEST(Picture, LinksEverySlotToItsRowAndBlockAndMarksWritesAndTheRead)
 {
@@ -134,11 +147,7 @@ TEST(Picture, LinksEverySlotToItsRowAndBlockAndMarksWritesAndTheRead)
         EXPECT_NE(dot.find("row" + row + " -> block" + row + ";"), std::string::npos) << row;
     }
     EXPECT_NE(dot.find(hex(base64 + 0x8000 + 0x100 + 4)), std::string::npos) << "address of [1][1]";
-    std::size_t writes = 0;
-    for (auto at = dot.find("written 1"); at != std::string::npos; at = dot.find("written 1", at + 1)) {
-        ++writes;
-    }
-    EXPECT_EQ(writes, 8U);
+    EXPECT_EQ(occurrences(dot, "written 1"), 8U);
     EXPECT_NE(dot.find("[1][1]<br/>" + hex(base64 + 0x8000 + 0x100 + 4) + "<br/>written 1<br/><b>read</b>"),
               std::string::npos);
     EXPECT_NE(dot.find("torn down"), std::string::npos);
@@ -149,15 +158,6 @@ TEST(Picture, ShowsARunStoppedByABadIndexWithNothingRead)
     const std::string dot = layout::to_dot(layout::parse(joined(trace_lines(1, 2, base64))));
     EXPECT_EQ(dot.find("read"), std::string::npos);
     EXPECT_NE(dot.find("stopped by &quot;Out of index range&quot;"), std::string::npos);
-}
-
-std::size_t occurrences(const std::string& text, const std::string& what)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 TEST(Picture, MarksTheOneCellReadAndNoCellOfARunWithoutWrites)
@@ -174,7 +174,42 @@ TEST(Picture, MarksTheOneCellReadAndNoCellOfARunWithoutWrites)
     EXPECT_EQ(occurrences(failed, "written"), 0U);
     EXPECT_EQ(occurrences(failed, "lightblue"), 0U);
     EXPECT_EQ(occurrences(failed, "read"), 0U);
-    EXPECT_NE(failed.find("stopped by a failed allocation<br/>0 writes"), std::string::npos);
+    EXPECT_NE(failed.find("2 rows of 2 elements built, then the allocation of row 2 failed<br/>all released"),
+              std::string::npos);
+}
+
+TEST(Picture, DrawsEveryRowWithItsSlotObjectAndCellsInOrder)
+{
+    const Lines lines = trace_lines(3, 5, base64);
+    const layout::Trace trace = layout::parse(joined(lines));
+    const std::string dot = layout::to_dot(trace);
+    // The table's slots, in order, and nothing more.
+    std::string slots;
+    for (std::size_t r = 0; r < 3; ++r) {
+        slots += "\n    <tr><td port=\"s" + std::to_string(r) + "\">[" + std::to_string(r) + "]</td></tr>";
+    }
+    EXPECT_NE(dot.find(slots + "\n  </table>"), std::string::npos);
+    EXPECT_EQ(occurrences(dot, "<td port="), 3U);
+    for (std::size_t r = 0; r < 3; ++r) {
+        const layout::Row& row = trace.rows[r];
+        const std::string node = "row" + std::to_string(r) + " [label=<";
+        ASSERT_NE(dot.find(node), std::string::npos) << r;
+        EXPECT_NE(dot.find("row " + std::to_string(r) + "</b><br/>" + hex(row.address), dot.find(node)),
+                  std::string::npos)
+            << r;
+        // The block's cells, each with its name and address, in order on the block's one line.
+        const auto block = dot.find("  block" + std::to_string(r) + " [label=<");
+        ASSERT_NE(block, std::string::npos) << r;
+        const std::string line = dot.substr(block, dot.find('\n', block) - block);
+        std::size_t at = 0;
+        for (std::size_t j = 0; j < 5; ++j) {
+            at = line.find(">" + layout::cell_name(r, j) + "<br/>" + hex(row.elements[j]) + "<br/>written 1", at);
+            EXPECT_NE(at, std::string::npos) << layout::cell_name(r, j);
+        }
+        EXPECT_EQ(occurrences(line, "<td"), 5U) << r;
+    }
+    EXPECT_EQ(occurrences(dot, " -> block"), 3U);
+    EXPECT_EQ(occurrences(dot, "written 1"), 15U);
 }
 
 // --- Refused traces ---------------------------------------------------------
@@ -188,7 +223,7 @@ struct Refused {
 
 void PrintTo(const Refused& r, std::ostream* os)
 {
-    *os << r.name;
+    print_case(r, os);
 }
 
 // The 4 x 2 trace with line `number` (1-based) replaced, or removed when `with` is empty.
@@ -232,7 +267,7 @@ constexpr std::uint64_t row0 = base64 + 0x1000;
 INSTANTIATE_TEST_SUITE_P(
     Traces, RefusedTrace,
     testing::Values(
-        Refused{"empty", "", 1, "row table line"}, Refused{"only_a_line_end", "\n", 1, "row table line"},
+        Refused{"only_a_line_end", "\n", 1, "row table line"},
         Refused{"nul_bytes", std::string("[2]   10\0\0", 10), 1, "row table line"},
         Refused{"megabyte_line", std::string(1 << 20, 'a') + "\n", 1, "row table line"},
         Refused{"prefix", edited(1, "[2]   0x" + hex(base64)), 1, "row table line"},
@@ -251,6 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"main   " + hex(e00) + " " + hex(row0) + "\""},
         Refused{"fill_malformed_row", edited(14, "main   " + hex(e00) + " 0x" + hex(row0)), 14,
                 "\"main   " + hex(e00) + " " + hex(row0) + "\""},
+        Refused{"fill_malformed_element", edited(14, "main   0x" + hex(e00) + " " + hex(row0)), 14,
+                "fill line of [0][0]"},
         Refused{"fill_without_row", edited(14, "main   " + hex(e00)), 14, "fill line of [0][0]"},
         Refused{"fill_out_of_order", edited(16, "main   " + hex(base64 + 0x8104) + " " + hex(base64 + 0x1040)), 16,
                 "fill line of [1][0]"},
@@ -266,7 +303,18 @@ INSTANTIATE_TEST_SUITE_P(
                         "main   3004 2000", "1"}),
                 7, "\"Out of index range\": this array has no element [1][1]"},
         Refused{"lines_after_message", joined(trace_lines(1, 2, base64)) + "Array2\n", 8, "end of the trace after"}),
-    [](const testing::TestParamInfo<Refused>& c) { return std::string(c.param.name); });
+    case_name<Refused>);
+
+TEST(RefusedTrace, AnEmptyOneSaysWhatPrintsNothing)
+{
+    try {
+        layout::parse("");
+        FAIL() << "accepted";
+    } catch (const layout::EmptyTrace& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "the trace is empty: array_demo prints nothing when its first allocation, the row table's, fails");
+    }
+}
 
 // --- The picture, line by line ----------------------------------------------
 
@@ -312,6 +360,7 @@ std::vector<std::vector<unsigned>> marks_by_line(const Lines& lines, const layou
                 marks[replay.cell_piece(released, j)] |= mark::released;
             }
             if (++released == rows) {
+                marks[layout::Replay::table_piece] &= ~mark::destroying;
                 release_table();
             }
         } else if (line == "Out of index range") {
@@ -324,15 +373,14 @@ std::vector<std::vector<unsigned>> marks_by_line(const Lines& lines, const layou
     return after;
 }
 
-// Members read through GetParam(), which cppcheck does not follow.
 struct Run {
     const char* name;
-    Lines lines; // cppcheck-suppress unusedStructMember
+    Lines lines;
 };
 
 void PrintTo(const Run& r, std::ostream* os)
 {
-    *os << r.name;
+    print_case(r, os);
 }
 
 class ReplayedRun : public testing::TestWithParam<Run> {};
@@ -354,13 +402,14 @@ TEST_P(ReplayedRun, ShowsAfterEachLineExactlyWhatTheLinesSoFarHaveShown)
 
 INSTANTIATE_TEST_SUITE_P(
     Traces, ReplayedRun,
-    testing::Values(Run{"four_by_two", trace_lines(4, 2, base64)}, Run{"one_by_two", trace_lines(1, 2, base32)},
+    testing::Values(Run{"four_by_two", trace_lines(4, 2, base64)}, Run{"three_by_five", trace_lines(3, 5, base64)},
+                    Run{"one_by_two", trace_lines(1, 2, base32)}, Run{"no_rows", trace_lines(0, 2, base64)},
                     Run{"four_by_zero", trace_lines(4, 0, base64)},
                     Run{"two_rows_then_failure",
                         {"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000",
                          "[1]            3100", "[1]            3104", "[2]   2040", "Array1", "Array1"}},
                     Run{"table_then_failure", {"[2]   1000"}}),
-    [](const testing::TestParamInfo<Run>& c) { return std::string(c.param.name); });
+    case_name<Run>);
 
 TEST(Replay, CaptionsSayWhyEachLineComesWhereItDoes)
 {
@@ -380,16 +429,8 @@ TEST(Replay, CaptionsSayWhyEachLineComesWhereItDoes)
     EXPECT_NE(stopped.steps().back().caption.find("nothing is released"), std::string::npos);
 }
 
-// --- The page ---------------------------------------------------------------
 
-TEST(Digest, IsSha256InBase64)
-{
-    EXPECT_EQ(layout::sha256_base64(""), "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=");
-    EXPECT_EQ(layout::sha256_base64("abc"), "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0=");
-    // Two blocks: the padding does not fit in the first.
-    EXPECT_EQ(layout::sha256_base64("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-              "JI1qYdIGOLjlwCaTDD5gOaM85Flk/yFn9uzt1BnbBsE=");
-}
+// --- The page ---------------------------------------------------------------
 
 // Every text that stands between `open` and the next `close`.
 std::vector<std::string> between(const std::string& text, const std::string& open, const std::string& close)
@@ -406,42 +447,236 @@ std::vector<std::string> between(const std::string& text, const std::string& ope
     return found;
 }
 
-TEST(Page, HoldsTheTraceThePictureAndEachLinesChangesAndFetchesNothing)
+std::string unescaped(std::string text)
 {
-    const Lines lines = trace_lines(1, 2, base64);
-    const std::string page = layout::to_html(layout::parse(joined(lines)));
-    EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0U);
-    EXPECT_NE(
-        page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'sha256-" +
-                  layout::sha256_base64(layout::assets::script) + "'; style-src 'sha256-" +
-                  layout::sha256_base64(layout::assets::style) + "'\">"),
-        std::string::npos);
-    EXPECT_EQ(occurrences(page, "<script>" + std::string(layout::assets::script) + "</script>"), 1U);
-    EXPECT_EQ(occurrences(page, "<style>" + std::string(layout::assets::style) + "</style>"), 1U);
+    for (const auto& [entity, c] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
+        for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
+            text.replace(at, std::string_view(entity).size(), c);
+        }
+    }
+    return text;
+}
 
-    EXPECT_EQ(between(page, "<li>", "</li>"), lines);
-    // The table, the ending, row 0, then its cells [0][0] and [0][1].
-    EXPECT_EQ(between(page, "<g id=\"", "\""), (std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}));
-    EXPECT_NE(page.find("<text x=\"546\" y=\"102\">" + hex(e00) + "</text>"), std::string::npos);
-    EXPECT_NE(
-        page.find(
-            R"({"pieces":5,"changes":[[0,1],[3,1],[4,1],[2,1],[3,3],[4,3],[1,1]],"focus":[0,3,4,2,3,4,1],"captions":[)"),
-        std::string::npos);
+// The value of attribute `name` in the tag that starts `tag`.
+std::string attribute(const std::string& tag, const std::string& name)
+{
+    const auto found = between(tag.substr(0, tag.find('>')), " " + name + "=\"", "\"");
+    return found.empty() ? "" : found.front();
+}
 
+// A trace line as the page holds it: its text, and what it says the line changes.
+struct Item {
+    std::string text;
+    std::vector<layout::Step::Change> changes;
+    std::string caption;
+};
+
+unsigned marks_named(const std::string& names)
+{
+    unsigned marks = 0;
+    std::istringstream words(names);
+    for (std::string word; words >> word;) {
+        const auto* found = std::find(layout::mark::names.begin(), layout::mark::names.end(), word);
+        EXPECT_NE(found, layout::mark::names.end()) << word;
+        marks |= 1U << static_cast<unsigned>(found - layout::mark::names.begin());
+    }
+    return marks;
+}
+
+std::vector<Item> items(const std::string& page)
+{
+    std::vector<Item> found;
+    for (const std::string& li : between(page, "<li ", "</li>")) {
+        Item item{unescaped(li.substr(li.find('>') + 1)), {}, unescaped(attribute(" " + li, "data-caption"))};
+        std::istringstream changes(attribute(" " + li, "data-marks"));
+        for (std::string change; std::getline(changes, change, ';');) {
+            const auto equals = change.find('=');
+            item.changes.push_back({std::stoul(change.substr(0, equals)), marks_named(change.substr(equals + 1))});
+        }
+        found.push_back(item);
+    }
+    return found;
+}
+
+TEST(Page, CarriesEachLineWithWhatTheReplayChangesAtItAndFetchesNothing)
+{
+    const Lines lines = trace_lines(3, 5, base64);
+    const layout::Trace trace = layout::parse(joined(lines));
+    const layout::Replay replay(trace);
+    const std::string page = layout::to_html(trace);
+
+    const auto got = items(page);
+    ASSERT_EQ(got.size(), lines.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const layout::Step& step = replay.steps()[k];
+        EXPECT_EQ(got[k].text, lines[k]);
+        EXPECT_EQ(got[k].caption, step.caption) << "line " << k + 1;
+        ASSERT_EQ(got[k].changes.size(), step.changes.size()) << "line " << k + 1;
+        for (std::size_t c = 0; c < step.changes.size(); ++c) {
+            EXPECT_EQ(got[k].changes[c].piece, step.changes[c].piece) << "line " << k + 1;
+            EXPECT_EQ(got[k].changes[c].marks, step.changes[c].marks) << "line " << k + 1;
+        }
+    }
+    EXPECT_EQ(unescaped(between(page, "<p id=\"caption\" aria-live=\"polite\">", "</p>").at(0)),
+              replay.steps().front().caption);
+
+    // Only the page's own script and style, by the digests the build computed.
+    EXPECT_EQ(between(page, "<meta http-equiv=\"Content-Security-Policy\" content=\"", "\""),
+              std::vector<std::string>{"default-src 'none'; script-src 'sha256-" +
+                                       std::string(layout::assets::script_sha256) + "'; style-src 'sha256-" +
+                                       std::string(layout::assets::style_sha256) + "'"});
+    EXPECT_EQ(layout::assets::script_sha256.size(), 44U);
+    EXPECT_EQ(between(page, "<script>", "</script>"), std::vector<std::string>{std::string(layout::assets::script)});
+    EXPECT_EQ(between(page, "<style>", "</style>"), std::vector<std::string>{std::string(layout::assets::style)});
     // No attribute loads anything, and the arrows' marker is the only url().
     for (const char* attribute : {" src=", " href=", ":href=", " action=", " srcset="}) {
         EXPECT_EQ(occurrences(page, attribute), 0U) << attribute;
     }
-    EXPECT_EQ(between(page, "url(", ")"), (std::vector<std::string>{"#arrow", "#arrow"}));
+    EXPECT_EQ(occurrences(page, "url(#arrow)"), occurrences(page, "url("));
     EXPECT_EQ(between(page, "http:", "\""), std::vector<std::string>{"//www.w3.org/2000/svg"});
     EXPECT_EQ(occurrences(page, "https:"), 0U);
-    EXPECT_EQ(page.find("<script src"), std::string::npos);
 }
+
+// The boxes and arrows of one piece of the picture, in SVG user units.
+struct Box {
+    int x, y, width, height;
+    [[nodiscard]] bool holds(int px, int py) const { return px >= x && px <= x + width && py >= y && py <= y + height; }
+    [[nodiscard]] bool overlaps(const Box& o) const
+    {
+        return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
+    }
+};
+struct Arrow {
+    int x1, y1, x2, y2;
+};
+struct Piece {
+    std::string kind;
+    std::vector<Box> boxes;
+    std::vector<Arrow> arrows;
+    std::vector<std::pair<int, int>> text_at;
+    std::vector<std::string> texts;
+};
+
+std::map<std::size_t, Piece> pieces(const std::string& page)
+{
+    std::map<std::size_t, Piece> found;
+    for (const std::string& g : between(page, "<g id=\"p", "</g>")) {
+        Piece piece;
+        piece.kind = attribute(" class=\"" + g.substr(g.find("class=\"") + 7), "class");
+        const auto number = [](const std::string& tag, const char* name) { return std::stoi(attribute(tag, name)); };
+        for (const std::string& rect : between(g, "<rect", "/>")) {
+            piece.boxes.push_back({number(rect, "x"), number(rect, "y"), number(rect, "width"), number(rect, "height")});
+        }
+        for (const std::string& line : between(g, "<line", "/>")) {
+            piece.arrows.push_back({number(line, "x1"), number(line, "y1"), number(line, "x2"), number(line, "y2")});
+        }
+        for (const std::string& text : between(g, "<text", "</text>")) {
+            piece.text_at.emplace_back(number(text, "x"), number(text, "y"));
+            piece.texts.push_back(unescaped(text.substr(text.find('>') + 1)));
+        }
+        EXPECT_TRUE(found.emplace(std::stoul(g), piece).second) << "piece p" << g.substr(0, g.find('"')) << " twice";
+    }
+    return found;
+}
+
+// Where the picture puts each piece, checked as a reader would: every piece
+// once, with its own name and address, inside the picture, clear of the
+// others; each row beside its slot, its cells side by side in one block, and
+// each arrow from the box it leaves to the box it points at.
+class PageDrawing : public testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {};
+
+TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
+{
+    const auto [n, m] = GetParam();
+    const layout::Trace trace = layout::parse(joined(trace_lines(n, m, base64)));
+    const layout::Replay replay(trace);
+    const std::string page = layout::to_html(trace);
+    const auto drawn = pieces(page);
+    ASSERT_EQ(drawn.size(), replay.piece_count());
+    const std::string svg = page.substr(page.find("<svg"));
+    const Box picture{0, 0, std::stoi(attribute(svg, "width")), std::stoi(attribute(svg, "height"))};
+
+    for (const auto& [index, piece] : drawn) {
+        ASSERT_FALSE(piece.boxes.empty()) << "p" << index;
+        for (const Box& box : piece.boxes) {
+            EXPECT_TRUE(picture.holds(box.x, box.y) && picture.holds(box.x + box.width, box.y + box.height))
+                << "p" << index;
+        }
+        for (const auto& [x, y] : piece.text_at) {
+            EXPECT_TRUE(std::any_of(piece.boxes.begin(), piece.boxes.end(),
+                                    [&](const Box& b) { return b.holds(x, y); }))
+                << "a text of p" << index << " outside its boxes";
+        }
+        for (const auto& [other, other_piece] : drawn) {
+            for (const Box& a : piece.boxes) {
+                for (const Box& b : other_piece.boxes) {
+                    EXPECT_TRUE(other == index || !a.overlaps(b)) << "p" << index << " overlaps p" << other;
+                }
+            }
+        }
+    }
+
+    const Piece& table = drawn.at(layout::Replay::table_piece);
+    EXPECT_EQ(table.kind, "piece table");
+    std::vector<std::string> table_texts{"row table", hex(trace.table)};
+    for (std::size_t r = 0; r < n; ++r) {
+        table_texts.push_back("[" + std::to_string(r) + "]");
+    }
+    EXPECT_EQ(table.texts, table_texts);
+    ASSERT_EQ(table.boxes.size(), n + 1) << "the head, then a slot a row";
+    EXPECT_EQ(drawn.at(layout::Replay::ending_piece).kind, "piece ending");
+    for (std::size_t r = 0; r < n; ++r) {
+        const Piece& row = drawn.at(replay.row_piece(r));
+        const Box& slot = table.boxes[r + 1];
+        EXPECT_EQ(row.kind, "piece row");
+        EXPECT_EQ(row.texts, (std::vector<std::string>{"Array1D row " + std::to_string(r), hex(trace.rows[r].address)}));
+        ASSERT_EQ(row.boxes.size(), 1U);
+        const Box& object = row.boxes[0];
+        ASSERT_EQ(row.arrows.size(), m == 0 ? 1U : 2U) << "row " << r;
+        const Arrow& from_slot = row.arrows[0];
+        EXPECT_EQ(from_slot.x1, slot.x + slot.width) << "row " << r;
+        EXPECT_TRUE(slot.holds(from_slot.x1, from_slot.y1) && object.holds(from_slot.x2 + 2, from_slot.y2))
+            << "row " << r << ": the arrow from its slot";
+        EXPECT_LE(from_slot.x2, object.x);
+        for (std::size_t j = 0; j < m; ++j) {
+            const Piece& cell = drawn.at(replay.cell_piece(r, j));
+            EXPECT_EQ(cell.kind, "piece cell");
+            EXPECT_EQ(std::vector<std::string>(cell.texts.begin(), cell.texts.begin() + 2),
+                      (std::vector<std::string>{layout::cell_name(r, j), hex(trace.rows[r].elements[j])}));
+            ASSERT_EQ(cell.boxes.size(), 1U);
+            const Box& box = cell.boxes[0];
+            EXPECT_EQ(box.y, object.y) << layout::cell_name(r, j) << " beside its row object";
+            if (j == 0) {
+                const Arrow& to_block = row.arrows[1];
+                EXPECT_EQ(to_block.x1, object.x + object.width);
+                EXPECT_TRUE(box.holds(to_block.x2 + 2, to_block.y2) && to_block.x2 <= box.x)
+                    << "row " << r << ": the arrow to its block";
+            } else {
+                const Box& before = drawn.at(replay.cell_piece(r, j - 1)).boxes.at(0);
+                EXPECT_EQ(box.x, before.x + before.width) << layout::cell_name(r, j) << " right after the one before";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PageDrawing,
+                         testing::Values(std::tuple{std::size_t{3}, std::size_t{5}},
+                                         std::tuple{std::size_t{4}, std::size_t{0}},
+                                         std::tuple{std::size_t{1}, std::size_t{2}},
+                                         std::tuple{std::size_t{0}, std::size_t{2}}));
 
 TEST(Page, IsRebuiltFromTheParsedTraceSoLineEndsDoNotReachIt)
 {
     const Lines lines = trace_lines(4, 2, base32);
     EXPECT_EQ(layout::to_html(layout::parse(joined(lines, "\r\n"))), layout::to_html(layout::parse(joined(lines))));
+}
+
+TEST(Page, EscapesWhatItQuotes)
+{
+    EXPECT_EQ(layout::escaped(R"(<b a="1">&</b>)"), "&lt;b a=&quot;1&quot;&gt;&amp;&lt;/b&gt;");
+    // The heading quotes the index message.
+    const std::string page = layout::to_html(layout::parse(joined(trace_lines(1, 2, base64))));
+    EXPECT_NE(page.find("stopped by &quot;Out of index range&quot;</header>"), std::string::npos);
 }
 
 TEST(Page, DrawsUpTo64By64InUnder3MBAndRefusesMore)
@@ -455,7 +690,7 @@ TEST(Page, DrawsUpTo64By64InUnder3MBAndRefusesMore)
             ADD_FAILURE() << size << " accepted";
         } catch (const layout::PageTooLarge& error) {
             EXPECT_EQ(std::string(error.what()),
-                      std::string("--html draws arrays of at most 64 x 64 elements; this trace has ") + size);
+                      std::string("--html draws at most 64 rows and 64 elements per row; this trace has ") + size);
         }
     }
 }
@@ -464,26 +699,30 @@ TEST(Page, DrawsUpTo64By64InUnder3MBAndRefusesMore)
 
 struct CommandLine {
     const char* name;
-    std::vector<std::string_view> args;     // cppcheck-suppress unusedStructMember
-    std::optional<layout::Options> options; // cppcheck-suppress unusedStructMember
+    std::vector<std::string_view> args;
+    std::optional<layout::Options> options; // or nothing, and then:
+    std::string problem;
 };
 
 void PrintTo(const CommandLine& c, std::ostream* os)
 {
-    *os << c.name;
+    print_case(c, os);
 }
 
 class Arguments : public testing::TestWithParam<CommandLine> {};
 
-TEST_P(Arguments, AreTakenOrRefusedWhole)
+TEST_P(Arguments, AreTakenOrRefusedWithTheProblemNamed)
 {
-    const auto got = layout::parse_options(GetParam().args);
-    const auto& want = GetParam().options;
-    ASSERT_EQ(got.has_value(), want.has_value());
-    if (want) {
-        EXPECT_EQ(got->help, want->help);
-        EXPECT_EQ(got->output, want->output);
-        EXPECT_EQ(got->path, want->path);
+    const auto& want = GetParam();
+    try {
+        const layout::Options got = layout::parse_options(want.args);
+        ASSERT_TRUE(want.options) << "accepted";
+        EXPECT_EQ(got.help, want.options->help);
+        EXPECT_EQ(got.output, want.options->output);
+        EXPECT_EQ(got.path, want.options->path);
+    } catch (const layout::UsageError& error) {
+        EXPECT_FALSE(want.options) << error.what();
+        EXPECT_EQ(std::string(error.what()), want.problem);
     }
 }
 
@@ -491,18 +730,22 @@ using layout::Options;
 using layout::Output;
 INSTANTIATE_TEST_SUITE_P(
     Cases, Arguments,
-    testing::Values(CommandLine{"none", {}, Options{}},
-                    CommandLine{"file", {"t.txt"}, Options{false, Output::dot, "t.txt"}},
-                    CommandLine{"stdin", {"-"}, Options{false, Output::dot, "-"}},
-                    CommandLine{"check", {"--check", "t.txt"}, Options{false, Output::check, "t.txt"}},
-                    CommandLine{"html_after_file", {"t.txt", "--html"}, Options{false, Output::html, "t.txt"}},
-                    CommandLine{"help", {"--html", "--help"}, Options{true, Output::dot, std::nullopt}},
-                    CommandLine{"unknown_option", {"--svg"}, std::nullopt},
-                    CommandLine{"two_outputs", {"--check", "--html"}, std::nullopt},
-                    CommandLine{"same_output_twice", {"--html", "--html"}, std::nullopt},
-                    CommandLine{"two_files", {"a.txt", "b.txt"}, std::nullopt},
-                    CommandLine{"empty_argument", {""}, std::nullopt},
-                    CommandLine{"empty_after_file", {"t.txt", ""}, std::nullopt}),
-    [](const testing::TestParamInfo<CommandLine>& c) { return std::string(c.param.name); });
+    testing::Values(CommandLine{"none", {}, Options{}, ""},
+                    CommandLine{"file", {"t.txt"}, Options{false, Output::dot, "t.txt"}, ""},
+                    CommandLine{"stdin", {"-"}, Options{false, Output::dot, "-"}, ""},
+                    CommandLine{"check", {"--check", "t.txt"}, Options{false, Output::check, "t.txt"}, ""},
+                    CommandLine{"html_after_file", {"t.txt", "--html"}, Options{false, Output::html, "t.txt"}, ""},
+                    CommandLine{"help", {"--html", "--help"}, Options{true, Output::dot, std::nullopt}, ""},
+                    CommandLine{"short_help", {"-h"}, Options{true, Output::dot, std::nullopt}, ""},
+                    CommandLine{"unknown_option", {"--svg"}, std::nullopt, "unknown option --svg"},
+                    CommandLine{"two_outputs", {"--html", "--check"}, std::nullopt,
+                                "--check and --html cannot be combined"},
+                    CommandLine{"same_output_twice", {"--check", "--check"}, std::nullopt, "--check is given twice"},
+                    CommandLine{"two_files", {"a.txt", "b.txt"}, std::nullopt, "more than one input file"},
+                    CommandLine{"empty_argument", {""}, std::nullopt,
+                                "an empty argument where a trace file's name belongs"},
+                    CommandLine{"empty_after_file", {"t.txt", ""}, std::nullopt,
+                                "an empty argument where a trace file's name belongs"}),
+    case_name<CommandLine>);
 
 } // namespace

@@ -1,12 +1,15 @@
 // array_layout: checks a trace of the demonstration and draws the memory it
 // describes as a Graphviz DOT picture; with --check, sums it up in a line;
 // with --html, writes a page that replays it line by line.
-//   array_demo | array_layout | dot -Tsvg -o layout.svg
-//   array_demo | array_layout --html > run.html
+//   array_demo | array_layout | dot -Tsvg -o build/layout.svg
+//   array_demo | array_layout --html > build/run.html
+#include "dot.hpp"
+#include "html.hpp"
 #include "options.hpp"
-#include "page.hpp"
 #include "trace.hpp"
+#include "wording.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,10 +20,17 @@
 #include <string_view>
 #include <vector>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
-constexpr int refused = 1;
-constexpr int unreadable = 2;
+constexpr int done = EXIT_SUCCESS;
+constexpr int failed = 1;            // a refused trace, or output that could not be written
+constexpr int usage_or_no_input = 2; // a command line the tool does not take, or no trace to read
 
 // Reads through istream::read, which reports a failed read (a directory, say)
 // as badbit; copying the stream buffer would swallow the error.
@@ -38,31 +48,71 @@ std::optional<std::string> read_all(std::istream& in)
     return text;
 }
 
-int usage_error()
+bool stdin_is_terminal()
 {
-    std::cerr << layout::usage_text;
-    return unreadable;
+#if defined(_WIN32)
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return isatty(fileno(stdin)) != 0;
+#endif
+}
+
+int usage_error(std::string_view problem)
+{
+    std::cerr << "array_layout: " << problem << "\n" << layout::usage_text;
+    return usage_or_no_input;
+}
+
+int written(std::string_view output)
+{
+    std::cout << output;
+    if (!std::cout.flush()) {
+        std::cerr << "array_layout: cannot write to standard output\n";
+        return failed;
+    }
+    return done;
+}
+
+std::string output_of(const layout::Trace& trace, layout::Output output)
+{
+    switch (output) {
+    case layout::Output::check:
+        return layout::summary(trace) + "\n";
+    case layout::Output::html:
+        return layout::to_html(trace);
+    case layout::Output::dot:
+        break;
+    }
+    return layout::to_dot(trace);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+#if defined(SIGPIPE)
+    // A reader that has gone away is a failed write, reported as such, not a silent death.
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+#endif
     const std::vector<std::string_view> args(argv + 1,
                                              argv + argc); // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-    const std::optional<layout::Options> options = layout::parse_options(args);
-    if (!options) {
-        return usage_error();
+    layout::Options options;
+    try {
+        options = layout::parse_options(args);
+    } catch (const layout::UsageError& error) {
+        return usage_error(error.what());
     }
-    if (options->help) {
-        std::cout << layout::usage_text;
-        return std::cout.flush() ? EXIT_SUCCESS : unreadable;
+    if (options.help) {
+        return written(layout::usage_text);
     }
-    const std::optional<std::string>& path = options->path;
+    const std::optional<std::string>& path = options.path;
 
     std::optional<std::string> text;
     const std::string source = path && *path != "-" ? *path : "standard input";
     if (!path || *path == "-") {
+        if (!path && stdin_is_terminal()) {
+            return usage_error("no trace file given, and standard input is a terminal");
+        }
         std::ios::sync_with_stdio(false);
         text = read_all(std::cin);
     } else {
@@ -70,39 +120,24 @@ int main(int argc, char** argv)
         std::error_code error;
         if (std::filesystem::is_directory(*path, error)) {
             std::cerr << "array_layout: cannot read " << source << ": it is a folder\n";
-            return unreadable;
+            return usage_or_no_input;
         }
         std::ifstream file(*path, std::ios::binary);
         if (!file) {
             std::cerr << "array_layout: cannot open " << source << "\n";
-            return unreadable;
+            return usage_or_no_input;
         }
         text = read_all(file);
     }
     if (!text) {
         std::cerr << "array_layout: cannot read " << source << "\n";
-        return unreadable;
+        return usage_or_no_input;
     }
 
     try {
-        const layout::Trace trace = layout::parse(*text);
-        switch (options->output) {
-        case layout::Output::dot:
-            std::cout << layout::to_dot(trace);
-            break;
-        case layout::Output::check:
-            std::cout << layout::summary(trace) << "\n";
-            break;
-        case layout::Output::html:
-            std::cout << layout::to_html(trace);
-            break;
-        }
-        return std::cout.flush() ? EXIT_SUCCESS : unreadable;
-    } catch (const layout::TraceError& error) {
-        std::cerr << "array_layout: " << error.what() << "\n";
-        return refused;
-    } catch (const layout::PageTooLarge& error) {
-        std::cerr << "array_layout: " << error.what() << "\n";
-        return refused;
+        return written(output_of(layout::parse(*text), options.output));
+    } catch (const layout::Refusal& refusal) {
+        std::cerr << "array_layout: " << refusal.what() << "\n";
+        return failed;
     }
 }

@@ -2,6 +2,7 @@
 #define LAYOUT_OPTIONS_HPP
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +17,14 @@ struct Options {
     std::optional<std::string> path; // nothing, or "-": standard input
 };
 
-// The command line after the program's name; nothing when it is not one the
-// tool takes (an unknown option, two outputs, two files, an empty argument).
-std::optional<Options> parse_options(const std::vector<std::string_view>& args);
+// A command line the tool does not take, with what is wrong with it.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The command line after the program's name; throws UsageError.
+Options parse_options(const std::vector<std::string_view>& args);
 
 extern const std::string_view usage_text;
 

@@ -1,71 +1,81 @@
 #include "trace.hpp"
 
-#include <sstream>
+#include "wording.hpp"
+
+#include <array>
+#include <charconv>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace layout {
 
+namespace {
+
+constexpr int hex_base = 16;
+constexpr std::uint64_t int_size = 4;
+
+} // namespace
+
 std::string address_text(std::uint64_t address)
 {
-    std::ostringstream text;
-    text << std::hex << address;
-    return text.str();
+    std::array<char, 2 * sizeof address> digits{};
+    const auto written = std::to_chars(digits.begin(), digits.end(), address, hex_base);
+    return {digits.begin(), written.ptr};
+}
+
+std::optional<std::uint64_t> parse_address(std::string_view text)
+{
+    // from_chars would take uppercase digits and leading zeros too.
+    if (text.empty() || text.front() == '0' || text.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), value, hex_base);
+    if (read.ec != std::errc()) {
+        return std::nullopt; // wider than 64 bits
+    }
+    return value;
+}
+
+std::string table_line(std::uint64_t address)
+{
+    return std::string(format::table_prefix) + address_text(address);
+}
+
+std::string element_line(std::uint64_t address)
+{
+    return std::string(format::element_prefix) + address_text(address);
+}
+
+std::string fill_line(std::uint64_t element, std::uint64_t row)
+{
+    return std::string(format::fill_prefix) + address_text(element) + " " + address_text(row);
 }
 
 TraceError::TraceError(std::size_t line, const std::string& expected)
-    : std::runtime_error("line " + std::to_string(line) + ": expected " + expected), line_number(line)
+    : Refusal("line " + std::to_string(line) + ": expected " + expected), line_number(line)
+{
+}
+
+EmptyTrace::EmptyTrace()
+    : Refusal("the trace is empty: array_demo prints nothing when its first allocation, the row table's, fails")
 {
 }
 
 namespace {
-
-constexpr std::string_view table_prefix = "[2]   ";
-constexpr std::string_view element_prefix = "[1]            ";
-constexpr std::string_view fill_prefix = "main   ";
-constexpr std::string_view out_of_range_line = "Out of index range";
-constexpr std::uint64_t int_size = 4;
-constexpr std::size_t max_digits = 16;
-constexpr unsigned hex_base = 16;
-constexpr unsigned decimal_digits = 10;
 
 std::string quoted(std::string_view text)
 {
     return "\"" + std::string(text) + "\"";
 }
 
-std::string cell(std::size_t row, std::size_t column)
+std::optional<std::uint64_t> after(std::string_view text, std::string_view prefix)
 {
-    return "[" + std::to_string(row) + "][" + std::to_string(column) + "]";
-}
-
-// Lowercase hexadecimal, no prefix, no leading zero, at most 64 bits.
-std::optional<std::uint64_t> address(std::string_view text)
-{
-    if (text.empty() || text.size() > max_digits || text.front() == '0') {
+    if (!text.starts_with(prefix)) {
         return std::nullopt;
     }
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a') + decimal_digits;
-        } else {
-            return std::nullopt;
-        }
-        value = value * hex_base + digit;
-    }
-    return value;
-}
-
-std::optional<std::uint64_t> after(std::string_view line, std::string_view prefix)
-{
-    if (line.substr(0, prefix.size()) != prefix) {
-        return std::nullopt;
-    }
-    return address(line.substr(prefix.size()));
+    return parse_address(text.substr(prefix.size()));
 }
 
 struct Fill {
@@ -73,18 +83,18 @@ struct Fill {
     std::uint64_t row;
 };
 
-std::optional<Fill> fill(std::string_view line)
+std::optional<Fill> fill(std::string_view text)
 {
-    if (line.substr(0, fill_prefix.size()) != fill_prefix) {
+    if (!text.starts_with(format::fill_prefix)) {
         return std::nullopt;
     }
-    const std::string_view rest = line.substr(fill_prefix.size());
+    const std::string_view rest = text.substr(format::fill_prefix.size());
     const auto space = rest.find(' ');
     if (space == std::string_view::npos) {
         return std::nullopt;
     }
-    const auto element = address(rest.substr(0, space));
-    const auto row = address(rest.substr(space + 1));
+    const auto element = parse_address(rest.substr(0, space));
+    const auto row = parse_address(rest.substr(space + 1));
     if (!element || !row) {
         return std::nullopt;
     }
@@ -134,9 +144,9 @@ public:
     Trace run()
     {
         auto line = lines.next();
-        const auto table = line ? after(*line, table_prefix) : std::nullopt;
+        const auto table = line ? after(*line, format::table_prefix) : std::nullopt;
         if (!table) {
-            throw TraceError(1, "the row table line " + quoted("[2]   <address>"));
+            throw TraceError(1, "the row table line " + quoted(std::string(format::table_prefix) + "<address>"));
         }
         trace.table = *table;
         line = construction();
@@ -146,7 +156,7 @@ public:
             return trace;
         }
         // A row that failed to build: the rows before it are destroyed.
-        if (line == "Array1" && !trace.rows.empty()) {
+        if (line == format::row_destroyed && !trace.rows.empty()) {
             trace.ending = Ending::allocation_failed;
             teardown(1);
             return trace;
@@ -172,9 +182,9 @@ private:
     {
         Row row;
         for (auto line = lines.next();; line = lines.next()) {
-            if (const auto element = line ? after(*line, element_prefix) : std::nullopt) {
+            if (const auto element = line ? after(*line, format::element_prefix) : std::nullopt) {
                 add_element(row, *element);
-            } else if (const auto object = line ? after(*line, table_prefix) : std::nullopt) {
+            } else if (const auto object = line ? after(*line, format::table_prefix) : std::nullopt) {
                 close_row(row, *object);
             } else {
                 if (!row.elements.empty()) {
@@ -194,7 +204,7 @@ private:
                   " elements");
         }
         if (!row.elements.empty() && element != row.elements.back() + int_size) {
-            wrong("element " + cell(r, row.elements.size()) + " at " + address_text(row.elements.back() + int_size) +
+            wrong("element " + cell_name(r, row.elements.size()) + " at " + address_text(row.elements.back() + int_size) +
                   ", 4 above the element before it");
         }
         row.elements.push_back(element);
@@ -220,8 +230,7 @@ private:
             const std::size_t j = trace.writes % trace.columns;
             const Row& row = trace.rows[i];
             const std::string expected =
-                "the fill line of " + cell(i, j) + ", " +
-                quoted("main   " + address_text(row.elements[j]) + " " + address_text(row.address));
+                "the fill line of " + cell_name(i, j) + ", " + quoted(fill_line(row.elements[j], row.address));
             const auto f = line ? fill(*line) : std::nullopt;
             if (!f || f->element != row.elements[j] || f->row != row.address) {
                 refuse(line, expected);
@@ -236,26 +245,25 @@ private:
     {
         const bool readable = trace.rows.size() > read_row && trace.columns > read_column;
         const std::string value_expected =
-            "the value 1 read back from " + cell(read_row, read_column) + ", which this array has";
+            "the value 1 read back from " + cell_name(read_row, read_column) + ", which this array has";
         const std::string message_expected =
-            quoted(out_of_range_line) + ": this array has no element " + cell(read_row, read_column);
+            quoted(format::out_of_range) + ": this array has no element " + cell_name(read_row, read_column);
         if (!readable) {
-            if (line != out_of_range_line) {
+            if (line != format::out_of_range) {
                 refuse(line, message_expected);
             }
             trace.ending = Ending::out_of_range;
             if (lines.next()) {
-                wrong("the end of the trace after " + quoted(out_of_range_line));
+                wrong("the end of the trace after " + quoted(format::out_of_range));
             }
             return;
         }
-        if (line != "1") {
+        if (line != format::value) {
             refuse(line, value_expected);
         }
-        trace.value = 1;
         line = lines.next();
-        if (line != "Array2") {
-            refuse(line, quoted("Array2"));
+        if (line != format::array_destroyed) {
+            refuse(line, quoted(format::array_destroyed));
         }
         teardown(0);
         trace.ending = Ending::torn_down;
@@ -266,8 +274,8 @@ private:
     {
         for (; seen < trace.rows.size(); ++seen) {
             const auto line = lines.next();
-            if (line != "Array1") {
-                refuse(line, quoted("Array1") + " for row " + std::to_string(seen));
+            if (line != format::row_destroyed) {
+                refuse(line, quoted(format::row_destroyed) + " for row " + std::to_string(seen));
             }
         }
         if (lines.next()) {
@@ -283,6 +291,9 @@ private:
 
 Trace parse(std::string_view text)
 {
+    if (text.empty()) {
+        throw EmptyTrace();
+    }
     return Parser(text).run();
 }
 

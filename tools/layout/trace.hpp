@@ -1,6 +1,7 @@
 #ifndef LAYOUT_TRACE_HPP
 #define LAYOUT_TRACE_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -9,6 +10,30 @@
 #include <vector>
 
 namespace layout {
+
+// The lines array_demo prints, as it prints them.
+namespace format {
+constexpr std::string_view table_prefix = "[2]   "; // the row table, and each row object
+constexpr std::string_view element_prefix = "[1]            ";
+constexpr std::string_view fill_prefix = "main   "; // then the element's address, a space, its row object's
+constexpr std::string_view value = "1";
+constexpr std::string_view out_of_range = "Out of index range";
+constexpr std::string_view array_destroyed = "Array2";
+constexpr std::string_view row_destroyed = "Array1";
+} // namespace format
+
+// An address as the trace writes it: lowercase hexadecimal, no prefix, no leading zero.
+std::string address_text(std::uint64_t address);
+// The address that text writes, or nothing when it is not written so.
+std::optional<std::uint64_t> parse_address(std::string_view text);
+
+std::string table_line(std::uint64_t address); // the row table's line, and each row object's
+std::string element_line(std::uint64_t address);
+std::string fill_line(std::uint64_t element, std::uint64_t row);
+
+// The row and element that the value line reads back.
+constexpr std::size_t read_row = 1;
+constexpr std::size_t read_column = 1;
 
 // What a trace of the demonstration says about the memory it built and used.
 struct Row {
@@ -24,15 +49,20 @@ enum class Ending {
 
 struct Trace {
     std::uint64_t table = 0; // the row table
-    std::vector<Row> rows;
-    std::size_t columns = 0;        // elements in every row
-    std::size_t writes = 0;         // fill lines, in row-major order from [0][0]
-    std::optional<long long> value; // the value read back from [1][1]
+    std::vector<Row> rows;   // the rows built, in order
+    std::size_t columns = 0; // elements in every row; 0 when no row was built
+    std::size_t writes = 0;  // fill lines, in row-major order from [0][0]
     Ending ending = Ending::torn_down;
 };
 
+// Any input the tool will not turn into an output, with the reason.
+class Refusal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A trace that breaks a promise: the 1-based line, and what was expected there.
-class TraceError : public std::runtime_error {
+class TraceError : public Refusal {
 public:
     TraceError(std::size_t line, const std::string& expected);
     [[nodiscard]] std::size_t line() const noexcept { return line_number; }
@@ -41,21 +71,14 @@ private:
     std::size_t line_number;
 };
 
-// An address as the trace writes it: lowercase hexadecimal, no prefix.
-std::string address_text(std::uint64_t address);
+// No trace at all: what a run prints whose first allocation fails.
+class EmptyTrace : public Refusal {
+public:
+    EmptyTrace();
+};
 
-// Reads a whole trace, with LF or CRLF line ends; throws TraceError.
+// Reads a whole trace, with LF or CRLF line ends; throws TraceError or EmptyTrace.
 Trace parse(std::string_view text);
-
-// The row and element that read back the value line.
-constexpr std::size_t read_row = 1;
-constexpr std::size_t read_column = 1;
-
-// A Graphviz DOT picture of the trace.
-std::string to_dot(const Trace& trace);
-
-// One line, such as "4 rows x 2 elements, 8 writes, every address matched, torn down".
-std::string summary(const Trace& trace);
 
 } // namespace layout
 

@@ -1,6 +1,7 @@
-#include "page.hpp"
-#include "picture.hpp"
-#include "trace.hpp"
+#include "dot.hpp"
+
+#include "replay.hpp"
+#include "wording.hpp"
 
 #include <sstream>
 #include <string>
@@ -14,12 +15,6 @@ constexpr std::string_view box = R"(<table border="0" cellborder="1" cellspacing
 constexpr std::string_view heading = R"(<td bgcolor="lightgrey">)";
 
 } // namespace
-
-std::string summary(const Trace& trace)
-{
-    return counted(trace.rows.size(), "row") + " x " + counted(trace.columns, "element") + ", " +
-           counted(trace.writes, "write") + ", every address matched, " + ending_text(trace);
-}
 
 // Every label is built from numbers and fixed words only, so nothing in a
 // trace can reach the DOT text unescaped. The picture is the run's last state.
@@ -42,7 +37,7 @@ std::string to_dot(const Trace& trace)
 
     for (std::size_t r = 0; r < trace.rows.size(); ++r) {
         const Row& row = trace.rows[r];
-        dot << "  row" << r << " [label=<" << box << "<tr>" << heading << "<b>Array1D row " << r << "</b><br/>"
+        dot << "  row" << r << " [label=<" << box << "<tr>" << heading << "<b>Array1D " << row_name(r) << "</b><br/>"
             << address_text(row.address) << "</td></tr></table>>];\n";
         dot << "  table:s" << r << ":e -> row" << r << ";\n";
         if (row.elements.empty()) {
@@ -53,8 +48,7 @@ std::string to_dot(const Trace& trace)
             const unsigned m = marks[replay.cell_piece(r, j)];
             const bool w = (m & mark::written) != 0;
             const bool rd = (m & mark::read) != 0;
-            dot << "<td" << (w ? R"( bgcolor="lightblue")" : "") << (rd ? R"( border="3" color="red")" : "") << ">["
-                << r << "][" << j << "]<br/>" << address_text(row.elements[j]);
+            dot << "<td" << (w ? R"( bgcolor="lightblue")" : "") << (rd ? R"( border="3" color="red")" : "") << ">" << cell_name(r, j) << "<br/>" << address_text(row.elements[j]);
             if (w) {
                 dot << "<br/>written 1";
             }
@@ -67,8 +61,8 @@ std::string to_dot(const Trace& trace)
         dot << "  row" << r << " -> block" << r << ";\n";
     }
 
-    dot << "  ending [shape=note, label=<" << html_escaped(ending_text(trace)) << "<br/>"
-        << counted(trace.writes, "write") << ">];\n"
+    const auto note = ending_note(trace);
+    dot << "  ending [shape=note, label=<" << escaped(note[0]) << "<br/>" << escaped(note[1]) << ">];\n"
         << "}\n";
     return dot.str();
 }

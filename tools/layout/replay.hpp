@@ -1,10 +1,12 @@
-#ifndef LAYOUT_PICTURE_HPP
-#define LAYOUT_PICTURE_HPP
+#ifndef LAYOUT_REPLAY_HPP
+#define LAYOUT_REPLAY_HPP
 
 #include "trace.hpp"
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace layout {
@@ -16,6 +18,12 @@ constexpr unsigned written = 2;    // a cell that main has written
 constexpr unsigned read = 4;       // the cell main read back
 constexpr unsigned destroying = 8; // the array whose destructor has begun
 constexpr unsigned released = 16;  // its storage has been given back
+
+// Bit k's name, as the page's style sheet knows it.
+constexpr std::array<std::string_view, 5> names{"shown", "written", "read", "destroying", "released"};
+
+// The names of the bits set, separated by spaces.
+std::string names_of(unsigned marks);
 } // namespace mark
 
 // One line of the trace, and what it changes in the picture.
@@ -64,12 +72,6 @@ private:
     std::vector<Step> all_steps;
     std::vector<unsigned> current; // marks after the steps added so far
 };
-
-// "1 row", "2 rows".
-std::string counted(std::size_t n, const std::string& noun);
-
-// How the run ended, in a few words: "torn down", "stopped by ...".
-std::string ending_text(const Trace& trace);
 
 } // namespace layout
 

@@ -1,10 +1,9 @@
-#ifndef LAYOUT_PAGE_HPP
-#define LAYOUT_PAGE_HPP
+#ifndef LAYOUT_HTML_HPP
+#define LAYOUT_HTML_HPP
 
 #include "trace.hpp"
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -15,9 +14,9 @@ namespace layout {
 constexpr std::size_t max_page_rows = 64;
 constexpr std::size_t max_page_columns = 64;
 
-class PageTooLarge : public std::runtime_error {
+class PageTooLarge : public Refusal {
 public:
-    using std::runtime_error::runtime_error;
+    using Refusal::Refusal;
 };
 
 // One self-contained HTML page that replays the trace line by line: the trace,
@@ -25,13 +24,14 @@ public:
 // Throws PageTooLarge past max_page_rows x max_page_columns.
 std::string to_html(const Trace& trace);
 
-// Text as it may stand in HTML, in an element or an attribute.
-std::string html_escaped(std::string_view text);
-
-// The page's style sheet and script, kept in files of their own.
+// The page's style sheet and script, kept in files of their own, and the
+// SHA-256 digest of each in base64, as the page's Content-Security-Policy
+// names them: the build computes both.
 namespace assets {
 extern const std::string_view style;
+extern const std::string_view style_sha256;
 extern const std::string_view script;
+extern const std::string_view script_sha256;
 } // namespace assets
 
 } // namespace layout

@@ -1,41 +1,14 @@
-#include "page.hpp"
+#include "html.hpp"
 
-#include "digest.hpp"
-#include "picture.hpp"
+#include "replay.hpp"
+#include "wording.hpp"
 
 #include <algorithm>
-#include <initializer_list>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace layout {
-
-namespace {
-
-// Each character as it stands, or as its replacement where it has one.
-std::string replaced(std::string_view text, std::initializer_list<std::pair<char, std::string_view>> replacements)
-{
-    std::string out;
-    for (const char c : text) {
-        const auto* found = std::find_if(replacements.begin(), replacements.end(),
-                                         [c](const auto& replacement) { return replacement.first == c; });
-        if (found == replacements.end()) {
-            out += c;
-        } else {
-            out += found->second;
-        }
-    }
-    return out;
-}
-
-} // namespace
-
-std::string html_escaped(std::string_view text)
-{
-    return replaced(text, {{'"', "&quot;"}, {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}});
-}
 
 namespace {
 
@@ -86,7 +59,7 @@ std::string text(int x, int y, const std::string& content, const char* css_class
     if (css_class != nullptr) {
         out << " class=\"" << css_class << '"';
     }
-    out << '>' << html_escaped(content) << "</text>";
+    out << '>' << escaped(content) << "</text>";
     return out.str();
 }
 
@@ -129,9 +102,10 @@ std::string svg(const Replay& replay)
     }
     out << "</g>\n";
 
+    const auto note = ending_note(trace);
     out << open_piece(Replay::ending_piece, "ending") << rect(margin, ending_y, ending_width, box_height)
-        << text(margin + text_inset, ending_y + first_baseline, ending_text(trace))
-        << text(margin + text_inset, ending_y + second_baseline, counted(trace.writes, "write")) << "</g>\n";
+        << text(margin + text_inset, ending_y + first_baseline, note[0])
+        << text(margin + text_inset, ending_y + second_baseline, note[1]) << "</g>\n";
 
     for (std::size_t r = 0; r < n; ++r) {
         const Row& row = trace.rows[r];
@@ -139,7 +113,7 @@ std::string svg(const Replay& replay)
         const int middle = band(r) + pitch / 2;
         out << open_piece(replay.row_piece(r), "row") << arrow(margin + table_width, row_x - arrow_gap, middle)
             << rect(row_x, y, row_width, box_height, "head")
-            << text(row_x + text_inset, y + first_baseline, "Array1D row " + std::to_string(r))
+            << text(row_x + text_inset, y + first_baseline, "Array1D " + row_name(r))
             << text(row_x + text_inset, y + second_baseline, address_text(row.address));
         if (!row.elements.empty()) {
             out << arrow(row_x + row_width, block_x - arrow_gap, middle);
@@ -148,7 +122,7 @@ std::string svg(const Replay& replay)
         for (std::size_t j = 0; j < row.elements.size(); ++j) {
             const int x = block_x + at(j) * cell_width;
             out << open_piece(replay.cell_piece(r, j), "cell") << rect(x, y, cell_width, box_height)
-                << text(x + text_inset, y + first_baseline, "[" + std::to_string(r) + "][" + std::to_string(j) + "]")
+                << text(x + text_inset, y + first_baseline, cell_name(r, j))
                 << text(x + text_inset, y + second_baseline, address_text(row.elements[j]))
                 << text(x + cell_width - 2 * text_inset, y + first_baseline, "1", "value") << "</g>\n";
         }
@@ -157,37 +131,17 @@ std::string svg(const Replay& replay)
     return out.str();
 }
 
-// A JSON string whose every character is safe inside an HTML script element.
-std::string json_string(std::string_view text)
+// One trace line as a list item that carries what the page shows at it: each
+// piece the line changes with the names of its marks from then on, the piece
+// the line is about first, so that the page keeps it in sight; and the caption.
+std::string trace_item(const Step& step)
 {
-    return "\"" +
-           replaced(text, {{'"', "\\\""}, {'\\', "\\\\"}, {'<', "\\u003c"}, {'>', "\\u003e"}, {'&', "\\u0026"}}) + "\"";
-}
-
-// For each line: the pieces it changes and their marks from then on, the
-// piece to keep in sight, and its caption.
-std::string steps_json(const Replay& replay)
-{
-    std::ostringstream out;
-    out << "{\"pieces\":" << replay.piece_count() << ",\"changes\":[";
-    const auto& steps = replay.steps();
-    for (std::size_t k = 0; k < steps.size(); ++k) {
-        out << (k == 0 ? "[" : ",[");
-        for (std::size_t c = 0; c < steps[k].changes.size(); ++c) {
-            out << (c == 0 ? "" : ",") << steps[k].changes[c].piece << ',' << steps[k].changes[c].marks;
-        }
-        out << ']';
+    std::string marks;
+    for (const auto& change : step.changes) {
+        marks += (marks.empty() ? "" : ";") + std::to_string(change.piece) + "=" + mark::names_of(change.marks);
     }
-    out << "],\"focus\":[";
-    for (std::size_t k = 0; k < steps.size(); ++k) {
-        out << (k == 0 ? "" : ",") << steps[k].focus();
-    }
-    out << "],\"captions\":[";
-    for (std::size_t k = 0; k < steps.size(); ++k) {
-        out << (k == 0 ? "" : ",") << json_string(steps[k].caption);
-    }
-    out << "]}";
-    return out.str();
+    return "<li data-marks=\"" + marks + "\" data-caption=\"" + escaped(step.caption) + "\">" + escaped(step.text) +
+           "</li>\n";
 }
 
 } // namespace
@@ -195,24 +149,24 @@ std::string steps_json(const Replay& replay)
 std::string to_html(const Trace& trace)
 {
     if (trace.rows.size() > max_page_rows || trace.columns > max_page_columns) {
-        throw PageTooLarge("--html draws arrays of at most " + std::to_string(max_page_rows) + " x " +
-                           std::to_string(max_page_columns) + " elements; this trace has " +
-                           counted(trace.rows.size(), "row") + " x " + counted(trace.columns, "element"));
+        throw PageTooLarge("--html draws at most " + counted(max_page_rows, "row") + " and " +
+                           counted(max_page_columns, "element") + " per row; this trace has " +
+                           dimensions(trace.rows.size(), trace.columns));
     }
     const Replay replay(trace);
-    const std::string title = counted(trace.rows.size(), "row") + " x " + counted(trace.columns, "element");
+    const std::string title = shape(trace);
 
     std::ostringstream page;
     page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          << R"(<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'sha256-)"
-         << sha256_base64(assets::script) << "'; style-src 'sha256-" << sha256_base64(assets::style) << "'\">\n"
+         << assets::script_sha256 << "'; style-src 'sha256-" << assets::style_sha256 << "'\">\n"
          << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-         << "<title>" << html_escaped(title) << ": the trace, step by step</title>\n"
+         << "<title>" << escaped(title) << ": the trace, step by step</title>\n"
          << "<style>" << assets::style << "</style>\n</head>\n<body>\n"
-         << "<header><h1>" << html_escaped(title) << ": the trace, step by step</h1>" << html_escaped(summary(trace))
+         << "<header><h1>" << escaped(title) << ": the trace, step by step</h1>" << escaped(summary(trace))
          << "</header>\n<main>\n<ol id=\"trace\" aria-label=\"The trace\">\n";
     for (const Step& step : replay.steps()) {
-        page << "<li>" << html_escaped(step.text) << "</li>\n";
+        page << trace_item(step);
     }
     page << "</ol>\n<section>\n<div id=\"controls\">"
          << "<button id=\"first\" type=\"button\" title=\"first line (Home)\">first</button>"
@@ -222,8 +176,7 @@ std::string to_html(const Trace& trace)
          << "<button id=\"play\" type=\"button\" title=\"play or pause (space)\" aria-pressed=\"false\">play</button>"
          << "<span id=\"counter\"></span></div>\n"
          << "<div id=\"figure\">" << svg(replay) << "</div>\n<p id=\"caption\" aria-live=\"polite\">"
-         << html_escaped(replay.steps().front().caption) << "</p>\n</section>\n</main>\n"
-         << R"(<script type="application/json" id="steps">)" << steps_json(replay) << "</script>\n"
+         << escaped(replay.steps().front().caption) << "</p>\n</section>\n</main>\n"
          << "<script>" << assets::script << "</script>\n</body>\n</html>\n";
     return page.str();
 }

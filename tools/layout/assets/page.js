@@ -1,24 +1,29 @@
 'use strict';
-// Shows the state the tool worked out for each line: which pieces carry which
-// marks, and the caption. It decides nothing about the run itself.
+// Shows the state the tool worked out for each line, carried by the line's own
+// item: which pieces take which marks, the piece to keep in sight, and the
+// caption. It decides nothing about the run itself.
 (() => {
-  const data = JSON.parse(document.getElementById('steps').textContent);
-  const total = data.changes.length;
-  const pieces = Array.from({ length: data.pieces }, (_, k) => document.getElementById('p' + k));
   const lines = document.querySelectorAll('#trace li');
+  const total = lines.length;
+  const steps = Array.from(lines, (item) => {
+    const changes = item.dataset.marks.split(';').map((change) => change.split('='));
+    // The first piece a line changes is the one it is about.
+    return { changes, focus: document.getElementById('p' + changes[0][0]), caption: item.dataset.caption };
+  });
+  const pieces = Array.from(document.querySelectorAll('#picture .piece'));
+  const kinds = new Map(pieces.map((piece) => [piece.id, piece.getAttribute('class')]));
   const caption = document.getElementById('caption');
   const counter = document.getElementById('counter');
   const playButton = document.getElementById('play');
-  const marks = [['shown', 1], ['written', 2], ['read', 4], ['destroying', 8], ['released', 16]];
-  const drawn = new Array(data.pieces).fill(-1);
+  const drawn = new Map();
   let line = 0;
   let timer = null;
 
+  // The marks of every piece that the first n lines have marked, by piece id.
   function marksAfter(n) {
-    const state = new Array(data.pieces).fill(0);
+    const state = new Map();
     for (let k = 0; k < n; ++k) {
-      const changes = data.changes[k];
-      for (let i = 0; i < changes.length; i += 2) state[changes[i]] = changes[i + 1];
+      for (const [piece, marks] of steps[k].changes) state.set('p' + piece, marks);
     }
     return state;
   }
@@ -26,10 +31,11 @@
   function show(n) {
     n = Math.min(Math.max(n, 1), total);
     const state = marksAfter(n);
-    for (let k = 0; k < state.length; ++k) {
-      if (state[k] === drawn[k]) continue;
-      drawn[k] = state[k];
-      for (const [name, bit] of marks) pieces[k].classList.toggle(name, (state[k] & bit) !== 0);
+    for (const piece of pieces) {
+      const marks = state.get(piece.id) || '';
+      if (drawn.get(piece.id) === marks) continue;
+      drawn.set(piece.id, marks);
+      piece.setAttribute('class', kinds.get(piece.id) + (marks ? ' ' + marks : ''));
     }
     if (line) {
       lines[line - 1].classList.remove('current');
@@ -39,8 +45,8 @@
     lines[n - 1].classList.add('current');
     lines[n - 1].setAttribute('aria-current', 'step');
     lines[n - 1].scrollIntoView({ block: 'nearest' });
-    pieces[data.focus[n - 1]].scrollIntoView({ block: 'nearest', inline: 'nearest' });
-    caption.textContent = data.captions[n - 1];
+    steps[n - 1].focus.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    caption.textContent = steps[n - 1].caption;
     counter.textContent = 'line ' + n + ' of ' + total;
     if (location.hash !== '#' + n) {
       try {

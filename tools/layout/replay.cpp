@@ -1,40 +1,21 @@
-#include "picture.hpp"
+#include "replay.hpp"
+
+#include "wording.hpp"
 
 #include <string>
 #include <utility>
 
 namespace layout {
 
-std::string counted(std::size_t n, const std::string& noun)
+std::string mark::names_of(unsigned marks)
 {
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
-namespace {
-
-std::string cell_name(std::size_t row, std::size_t column)
-{
-    return "[" + std::to_string(row) + "][" + std::to_string(column) + "]";
-}
-
-std::string row_name(std::size_t row)
-{
-    return "row " + std::to_string(row);
-}
-
-} // namespace
-
-std::string ending_text(const Trace& trace)
-{
-    switch (trace.ending) {
-    case Ending::torn_down:
-        return "torn down";
-    case Ending::out_of_range:
-        return "stopped by \"Out of index range\"";
-    case Ending::allocation_failed:
-        return "stopped by a failed allocation";
+    std::string out;
+    for (std::size_t bit = 0; bit < names.size(); ++bit) {
+        if ((marks & (1U << bit)) != 0) {
+            out += (out.empty() ? "" : " ") + std::string(names.at(bit));
+        }
     }
-    return "";
+    return out;
 }
 
 Replay::Replay(Trace trace) : run(std::move(trace))
@@ -97,12 +78,12 @@ void Replay::construction()
                    "failure on standard error.";
         changes = {{table_piece, mark::shown | mark::released}, {ending_piece, mark::shown}};
     }
-    add("[2]   " + address_text(run.table), caption, changes);
+    add(table_line(run.table), caption, changes);
 
     for (std::size_t r = 0; r < n; ++r) {
         const Row& row = run.rows[r];
         for (std::size_t j = 0; j < row.elements.size(); ++j) {
-            add("[1]            " + address_text(row.elements[j]),
+            add(element_line(row.elements[j]),
                 "Array1D's constructor for " + row_name(r) + " prints each element of the block it has just " +
                     "allocated, here " + cell_name(r, j) +
                     ". The row object's own line follows once that constructor returns.",
@@ -116,7 +97,7 @@ void Replay::construction()
         // After the last row the array is built, unless building one more failed.
         row_caption += r + 1 < n || build_failed ? "Then " + row_name(r + 1) + " is built."
                                                  : "That was the last row: the array is built.";
-        add("[2]   " + address_text(row.address), std::move(row_caption), {{row_piece(r), mark::shown}});
+        add(table_line(row.address), std::move(row_caption), {{row_piece(r), mark::shown}});
     }
 }
 
@@ -125,7 +106,7 @@ void Replay::fill()
     for (std::size_t w = 0; w < run.writes; ++w) {
         const std::size_t i = w / run.columns;
         const std::size_t j = w % run.columns;
-        add("main   " + address_text(run.rows[i].elements[j]) + " " + address_text(run.rows[i].address),
+        add(fill_line(run.rows[i].elements[j], run.rows[i].address),
             "main writes 1 into " + cell_name(i, j) +
                 " and prints that element's address beside its row object's: the same addresses the "
                 "construction printed.",
@@ -141,18 +122,17 @@ void Replay::ending()
                                       ? "there is no row " + std::to_string(read_row) + ", so Array2D's operator[]"
                                       : "row " + std::to_string(read_row) + " has no element " +
                                             std::to_string(read_column) + ", so Array1D's operator[]";
-        add("Out of index range",
-            "main asks for " + cell_name(read_row, read_column) + ", but this array has " + counted(n, "row") + " of " +
-                counted(run.columns, "element") + ": " + level +
+        add(std::string(format::out_of_range),
+            "main asks for " + cell_name(read_row, read_column) + ", but this array has " + rows_built(run) + ": " + level +
                 " prints this message and ends the process at once. No destructor runs, so nothing is released.",
             {{ending_piece, mark::shown}});
         return;
     }
-    add("1",
+    add(std::string(format::value),
         "main reads " + cell_name(read_row, read_column) +
             " back through both checked operators and prints its value, the 1 it wrote.",
         {{cell_piece(read_row, read_column), current[cell_piece(read_row, read_column)] | mark::read}});
-    add("Array2",
+    add(std::string(format::array_destroyed),
         "main returns, so the array is destroyed: Array2D's destructor prints first, then destroys its rows in "
         "order, from row 0.",
         {{table_piece, mark::shown | mark::destroying}});
@@ -183,10 +163,11 @@ void Replay::teardown(bool failed)
             caption += failed ? " Last, the row table is given back, and main reports the failure on standard error."
                               : " Last, the row table is given back, with no line of its own: everything has been "
                                 "released.";
-            changes.push_back({table_piece, current[table_piece] | mark::released});
+            // Given back, it is no longer being destroyed.
+            changes.push_back({table_piece, (current[table_piece] & ~mark::destroying) | mark::released});
             changes.push_back({ending_piece, mark::shown});
         }
-        add("Array1", caption, changes);
+        add(std::string(format::row_destroyed), caption, changes);
     }
 }
 

@@ -1,0 +1,15 @@
+#ifndef LAYOUT_DOT_HPP
+#define LAYOUT_DOT_HPP
+
+#include "trace.hpp"
+
+#include <string>
+
+namespace layout {
+
+// A Graphviz DOT picture of the memory the trace describes, as the run left it.
+std::string to_dot(const Trace& trace);
+
+} // namespace layout
+
+#endif

@@ -1,0 +1,96 @@
+#include "wording.hpp"
+
+#include <string>
+
+namespace layout {
+
+std::string counted(std::size_t n, std::string_view noun)
+{
+    return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
+}
+
+std::string cell_name(std::size_t row, std::size_t column)
+{
+    return "[" + std::to_string(row) + "][" + std::to_string(column) + "]";
+}
+
+std::string row_name(std::size_t row)
+{
+    return "row " + std::to_string(row);
+}
+
+std::string dimensions(std::size_t rows, std::size_t columns)
+{
+    return counted(rows, "row") + " x " + counted(columns, "element");
+}
+
+std::string rows_built(const Trace& trace)
+{
+    const std::size_t n = trace.rows.size();
+    return n == 0 ? counted(0, "row") : counted(n, "row") + " of " + counted(trace.columns, "element");
+}
+
+std::string shape(const Trace& trace)
+{
+    if (trace.ending == Ending::allocation_failed) {
+        return rows_built(trace) + " built, then the allocation of " + row_name(trace.rows.size()) + " failed";
+    }
+    return trace.rows.empty() ? counted(0, "row") : dimensions(trace.rows.size(), trace.columns);
+}
+
+std::string ending_text(const Trace& trace)
+{
+    switch (trace.ending) {
+    case Ending::torn_down:
+        return "torn down";
+    case Ending::out_of_range:
+        return "stopped by \"" + std::string(format::out_of_range) + "\"";
+    case Ending::allocation_failed:
+        return "all released";
+    }
+    return "";
+}
+
+std::array<std::string, 2> ending_note(const Trace& trace)
+{
+    if (trace.ending == Ending::allocation_failed) {
+        return {shape(trace), ending_text(trace)};
+    }
+    return {ending_text(trace), counted(trace.writes, "write")};
+}
+
+std::string summary(const Trace& trace)
+{
+    const std::string matched = "every address matched";
+    if (trace.ending == Ending::allocation_failed) {
+        return shape(trace) + "; " + ending_text(trace) + ", " + matched;
+    }
+    return shape(trace) + ", " + counted(trace.writes, "write") + ", " + matched + ", " + ending_text(trace);
+}
+
+std::string escaped(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace layout

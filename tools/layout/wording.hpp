@@ -1,0 +1,42 @@
+#ifndef LAYOUT_WORDING_HPP
+#define LAYOUT_WORDING_HPP
+
+#include "trace.hpp"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// How the tool names what a trace shows, in every output.
+namespace layout {
+
+std::string counted(std::size_t n, std::string_view noun); // "1 row", "2 rows"
+std::string cell_name(std::size_t row, std::size_t column); // "[1][0]"
+std::string row_name(std::size_t row);                      // "row 1"
+std::string dimensions(std::size_t rows, std::size_t columns); // "4 rows x 2 elements"
+
+// The rows a trace shows built: "4 rows of 2 elements", or "0 rows", since a
+// trace without rows cannot show how long a row would have been.
+std::string rows_built(const Trace& trace);
+
+// What the run made: "4 rows x 2 elements", "0 rows", or for a run whose
+// construction failed "1 row of 2 elements built, then the allocation of row 1 failed".
+std::string shape(const Trace& trace);
+
+// How the run ended, in a few words: "torn down", "stopped by ...", "all released".
+std::string ending_text(const Trace& trace);
+
+// The two lines of the note on how the run ended.
+std::array<std::string, 2> ending_note(const Trace& trace);
+
+// One line, such as "4 rows x 2 elements, 8 writes, every address matched, torn down".
+std::string summary(const Trace& trace);
+
+// Text as it may stand in HTML, in an element or a quoted attribute, and in
+// Graphviz's HTML-like labels.
+std::string escaped(std::string_view text);
+
+} // namespace layout
+
+#endif
