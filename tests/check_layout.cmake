@@ -2,11 +2,13 @@
 # with -DDOT, renders the picture such a run left behind.
 #
 # -DPROGRAM=path -DEMULATOR=...  the program, and what target programs run under
+# -DARGS=a;b                     its arguments
+# -DEXIT_CODE=n                  the status it must end with
 # -DLAYOUT=path                  array_layout
 # -DLOG=path                     where the trace and the pictures are kept
-# -DSUMMARY=text                 what `array_layout --check` must print
-# -DPAGE_REFUSED=regex           `array_layout --html` must refuse the trace so
-#                                (unset: it writes a page of at most 3 MB)
+# -DSUMMARY=text                 what `array_layout --check` must print; the
+#                                DOT and a page of at most 3 MB must follow
+# -DREFUSED=regex                or: how `array_layout --check` must refuse the trace
 # -DDOT=path                     Graphviz dot: render LOG.dot into LOG.svg instead
 cmake_minimum_required(VERSION 3.25)
 
@@ -29,9 +31,23 @@ if(DEFINED DOT)
 endif()
 
 # Through a file, so that the trace keeps its line ends.
-execute_process(COMMAND ${EMULATOR} "${PROGRAM}" OUTPUT_FILE "${LOG}.trace" ERROR_QUIET RESULT_VARIABLE rc)
-if(NOT rc MATCHES "^[01]$")
-    fail("the program ended with '${rc}'")
+string(REPLACE "\\;" ";" ARGS "${ARGS}")
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS} OUTPUT_FILE "${LOG}.trace" ERROR_QUIET RESULT_VARIABLE rc)
+if(NOT rc STREQUAL EXIT_CODE)
+    fail("the program ended with '${rc}', expected ${EXIT_CODE}")
+endif()
+
+if(DEFINED REFUSED)
+    execute_process(
+        COMMAND ${EMULATOR} "${LAYOUT}" --check
+        INPUT_FILE "${LOG}.trace"
+        RESULT_VARIABLE rc
+        OUTPUT_VARIABLE summary
+        ERROR_VARIABLE err)
+    if(NOT rc EQUAL 1 OR NOT summary STREQUAL "" OR NOT err MATCHES "${REFUSED}")
+        fail("array_layout --check exited with ${rc}, said '${summary}' and '${err}', expected a refusal")
+    endif()
+    return()
 endif()
 
 # The summary, reading the trace from standard input.
@@ -62,24 +78,17 @@ if(NOT dot MATCHES "^digraph layout {\n.*\n}\r?\n$")
     fail("array_layout wrote no whole DOT graph:\n${dot}")
 endif()
 
-# The page, from standard input again: whole, and small enough to step through;
-# or, for an array too large to draw, a refusal and nothing else.
+# The page, from standard input again: whole, and small enough to step through.
 execute_process(
     COMMAND ${EMULATOR} "${LAYOUT}" --html
     INPUT_FILE "${LOG}.trace"
     RESULT_VARIABLE rc
     OUTPUT_FILE "${LOG}.html"
     ERROR_VARIABLE err)
-file(SIZE "${LOG}.html" page_bytes)
-if(DEFINED PAGE_REFUSED)
-    if(NOT rc EQUAL 1 OR NOT err MATCHES "${PAGE_REFUSED}" OR NOT page_bytes EQUAL 0)
-        fail("array_layout --html exited with ${rc} and wrote ${page_bytes} bytes, expected a refusal:\n${err}")
-    endif()
-    return()
-endif()
 if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
     fail("array_layout --html exited with ${rc}:\n${err}")
 endif()
+file(SIZE "${LOG}.html" page_bytes)
 if(page_bytes GREATER 3145728)
     fail("the page has ${page_bytes} bytes, more than 3 MB")
 endif()

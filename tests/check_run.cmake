@@ -8,9 +8,11 @@
 # -DPROGRAM=path           the program, run through -DEMULATOR=... when set
 # -DARGS=a;b               its arguments
 # -DLOG=path               where its output is kept, in LOG.out and LOG.err
-# -DEXPECTED=file          the expected standard output
+# -DEXPECTED=file          the expected standard output (unset: none, but THEN)
 # -DHEAD=n                 compare with only the first n expected lines ...
 # -DTHEN=a;b               ... followed by these lines
+# -DOUTPUT=full|gone       standard output to /dev/full, or to a pipe whose
+#                          reader has gone; it is not compared then
 # -DEXIT_CODE=n            the exit status the program must end with
 # -DSTDERR=regex           what standard error must match (unset: it stays empty)
 # -DLINE_END=LF|CRLF       the target platform's line end
@@ -50,12 +52,29 @@ string(REPLACE "\\;" ";" ARGS "${ARGS}")
 # Through files: execute_process would turn CRLF into LF on the way.
 set(out "")
 set(err "")
-execute_process(
-    COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS}
-    RESULT_VARIABLE rc
-    OUTPUT_FILE "${LOG}.out"
-    ERROR_FILE "${LOG}.err")
-file(READ "${LOG}.out" out)
+if(OUTPUT STREQUAL "gone")
+    # The reader ends at once; the program then fills the pipe and has its
+    # next write refused.
+    execute_process(
+        COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS}
+        COMMAND "${CMAKE_COMMAND}" -E true
+        RESULTS_VARIABLE statuses
+        ERROR_FILE "${LOG}.err")
+    list(GET statuses 0 rc)
+elseif(OUTPUT STREQUAL "full")
+    execute_process(
+        COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS}
+        RESULT_VARIABLE rc
+        OUTPUT_FILE /dev/full
+        ERROR_FILE "${LOG}.err")
+else()
+    execute_process(
+        COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS}
+        RESULT_VARIABLE rc
+        OUTPUT_FILE "${LOG}.out"
+        ERROR_FILE "${LOG}.err")
+    file(READ "${LOG}.out" out)
+endif()
 file(READ "${LOG}.err" err)
 
 if(NOT rc STREQUAL EXIT_CODE)
@@ -67,6 +86,10 @@ if(DEFINED STDERR)
     endif()
 elseif(NOT err STREQUAL "")
     fail("standard error is not empty")
+endif()
+
+if(DEFINED OUTPUT)
+    return()
 endif()
 
 # file(READ) drops carriage returns, so the line ends are checked on the bytes.
@@ -86,7 +109,10 @@ endif()
 string(REGEX REPLACE "\n$" "" body "${out}")
 string(REPLACE "\n" ";" actual "${body}")
 
-file(STRINGS "${EXPECTED}" expected)
+set(expected "")
+if(DEFINED EXPECTED)
+    file(STRINGS "${EXPECTED}" expected)
+endif()
 if(DEFINED HEAD)
     if(HEAD EQUAL 0)
         set(expected "")

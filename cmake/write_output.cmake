@@ -1,0 +1,21 @@
+# Runs a command and writes its standard output to a file, whatever its exit
+# status: a trace that ends in "Out of index range" is a trace too.
+#   cmake -DOUTPUT=file -P write_output.cmake -- COMMAND [ARG...]
+cmake_minimum_required(VERSION 3.25)
+set(command "")
+set(after_separator FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(k RANGE ${last})
+    if(after_separator)
+        list(APPEND command "${CMAKE_ARGV${k}}")
+    elseif(CMAKE_ARGV${k} STREQUAL "--")
+        set(after_separator TRUE)
+    endif()
+endforeach()
+if(NOT command)
+    message(FATAL_ERROR "usage: cmake -DOUTPUT=file -P write_output.cmake -- COMMAND [ARG...]")
+endif()
+execute_process(COMMAND ${command} OUTPUT_FILE "${OUTPUT}" ERROR_QUIET RESULT_VARIABLE status)
+if(NOT status MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "${command} did not run: ${status}")
+endif()

@@ -1,0 +1,27 @@
+// libFuzzer target: any bytes at all are either a trace or a refusal, and an
+// accepted trace can always be replayed, drawn, summed up and put on a page.
+#include "dot.hpp"
+#include "html.hpp"
+#include "replay.hpp"
+#include "trace.hpp"
+#include "wording.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data),
+                                size); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    try {
+        const layout::Trace trace = layout::parse(text);
+        static_cast<void>(layout::Replay(trace));
+        static_cast<void>(layout::to_dot(trace));
+        static_cast<void>(layout::summary(trace));
+        static_cast<void>(layout::to_html(trace));
+    } catch (const layout::Refusal&) {
+        // Refusing is a fine answer; crashing or hanging is not.
+    }
+    return 0;
+}
