@@ -8,6 +8,8 @@ add_custom_target(cppcheck
     COMMAND "${CPPCHECK}" "--project=${CMAKE_BINARY_DIR}/compile_commands.json"
             --enable=warning,style,performance,portability --std=c++20 --library=googletest
             --inline-suppr --suppress=missingIncludeSystem --error-exitcode=1 --quiet
+            # Tables of test cases are read through GetParam(), which cppcheck does not follow.
+            "--suppress=unusedStructMember:${PROJECT_SOURCE_DIR}/tests/*"
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
     USES_TERMINAL
     COMMENT "cppcheck")

@@ -23,18 +23,17 @@ namespace {
 constexpr int max_dimension = 64;
 constexpr int usage_status = 2;
 
-constexpr std::string_view usage =
-    "usage: array_demo [ROWS COLUMNS]\n"
-    "Builds an array of ROWS rows of COLUMNS elements each (4 x 2 when neither is\n"
-    "given), writes 1 into every element, prints element [1][1], and lets the\n"
-    "array be destroyed, tracing every piece on standard output.\n"
-    "ROWS and COLUMNS are whole numbers from 0 to 64: 64 x 64 is the largest\n"
-    "array that array_layout --html draws, and prints 8,323 lines.\n"
-    "Status:\n"
-    "  0  the run completed\n"
-    "  1  an index was out of range, an allocation failed, or the trace could\n"
-    "     not be written\n"
-    "  2  a usage error\n";
+constexpr std::string_view usage = "usage: array_demo [ROWS COLUMNS]\n"
+                                   "Builds an array of ROWS rows of COLUMNS elements each (4 x 2 when neither is\n"
+                                   "given), writes 1 into every element, prints element [1][1], and lets the\n"
+                                   "array be destroyed, tracing every piece on standard output.\n"
+                                   "ROWS and COLUMNS are whole numbers from 0 to 64: 64 x 64 is the largest\n"
+                                   "array that array_layout --html draws, and prints 8,323 lines.\n"
+                                   "Status:\n"
+                                   "  0  the run completed\n"
+                                   "  1  an index was out of range, an allocation failed, or the trace could\n"
+                                   "     not be written\n"
+                                   "  2  a usage error\n";
 
 int usage_error(const std::string& problem)
 {
@@ -71,9 +70,9 @@ std::optional<int> take_dimensions(int argc, char** argv, int& rows, int& column
         return std::nullopt;
     }
     if (args.size() != 2) {
-        return usage_error("expected ROWS and COLUMNS as two numbers, such as 'array_demo 3 5', or none; got " +
-                           (args.size() == 1 ? "'" + std::string(args[0]) + "'"
-                                             : std::to_string(args.size()) + " arguments"));
+        return usage_error(
+            "expected ROWS and COLUMNS as two numbers, such as 'array_demo 3 5', or none; got " +
+            (args.size() == 1 ? "'" + std::string(args[0]) + "'" : std::to_string(args.size()) + " arguments"));
     }
     int given_rows = 0;
     int given_columns = 0;
@@ -93,7 +92,7 @@ std::optional<int> take_dimensions(int argc, char** argv, int& rows, int& column
 void check_output_written()
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || !std::cout) {
-        std::fputs("array_demo: could not write to standard output\n", stderr);
+        static_cast<void>(std::fputs("array_demo: could not write to standard output\n", stderr));
         std::_Exit(EXIT_FAILURE);
     }
 }

@@ -138,7 +138,6 @@ private:
     bool taken = false;
 };
 
-
 // --- Array1D -------------------------------------------------------------
 
 class Array1DSizes : public testing::TestWithParam<int> {};

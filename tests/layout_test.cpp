@@ -429,7 +429,6 @@ TEST(Replay, CaptionsSayWhyEachLineComesWhereItDoes)
     EXPECT_NE(stopped.steps().back().caption.find("nothing is released"), std::string::npos);
 }
 
-
 // --- The page ---------------------------------------------------------------
 
 // Every text that stands between `open` and the next `close`.
@@ -529,8 +528,8 @@ TEST(Page, CarriesEachLineWithWhatTheReplayChangesAtItAndFetchesNothing)
     EXPECT_EQ(between(page, "<script>", "</script>"), std::vector<std::string>{std::string(layout::assets::script)});
     EXPECT_EQ(between(page, "<style>", "</style>"), std::vector<std::string>{std::string(layout::assets::style)});
     // No attribute loads anything, and the arrows' marker is the only url().
-    for (const char* attribute : {" src=", " href=", ":href=", " action=", " srcset="}) {
-        EXPECT_EQ(occurrences(page, attribute), 0U) << attribute;
+    for (const char* loads : {" src=", " href=", ":href=", " action=", " srcset="}) {
+        EXPECT_EQ(occurrences(page, loads), 0U) << loads;
     }
     EXPECT_EQ(occurrences(page, "url(#arrow)"), occurrences(page, "url("));
     EXPECT_EQ(between(page, "http:", "\""), std::vector<std::string>{"//www.w3.org/2000/svg"});
@@ -565,7 +564,8 @@ std::map<std::size_t, Piece> pieces(const std::string& page)
         piece.kind = attribute(" class=\"" + g.substr(g.find("class=\"") + 7), "class");
         const auto number = [](const std::string& tag, const char* name) { return std::stoi(attribute(tag, name)); };
         for (const std::string& rect : between(g, "<rect", "/>")) {
-            piece.boxes.push_back({number(rect, "x"), number(rect, "y"), number(rect, "width"), number(rect, "height")});
+            piece.boxes.push_back(
+                {number(rect, "x"), number(rect, "y"), number(rect, "width"), number(rect, "height")});
         }
         for (const std::string& line : between(g, "<line", "/>")) {
             piece.arrows.push_back({number(line, "x1"), number(line, "y1"), number(line, "x2"), number(line, "y2")});
@@ -602,9 +602,9 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
             EXPECT_TRUE(picture.holds(box.x, box.y) && picture.holds(box.x + box.width, box.y + box.height))
                 << "p" << index;
         }
-        for (const auto& [x, y] : piece.text_at) {
+        for (const auto& at : piece.text_at) {
             EXPECT_TRUE(std::any_of(piece.boxes.begin(), piece.boxes.end(),
-                                    [&](const Box& b) { return b.holds(x, y); }))
+                                    [&](const Box& b) { return b.holds(at.first, at.second); }))
                 << "a text of p" << index << " outside its boxes";
         }
         for (const auto& [other, other_piece] : drawn) {
@@ -629,7 +629,8 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
         const Piece& row = drawn.at(replay.row_piece(r));
         const Box& slot = table.boxes[r + 1];
         EXPECT_EQ(row.kind, "piece row");
-        EXPECT_EQ(row.texts, (std::vector<std::string>{"Array1D row " + std::to_string(r), hex(trace.rows[r].address)}));
+        EXPECT_EQ(row.texts,
+                  (std::vector<std::string>{"Array1D row " + std::to_string(r), hex(trace.rows[r].address)}));
         ASSERT_EQ(row.boxes.size(), 1U);
         const Box& object = row.boxes[0];
         ASSERT_EQ(row.arrows.size(), m == 0 ? 1U : 2U) << "row " << r;
@@ -730,22 +731,21 @@ using layout::Options;
 using layout::Output;
 INSTANTIATE_TEST_SUITE_P(
     Cases, Arguments,
-    testing::Values(CommandLine{"none", {}, Options{}, ""},
-                    CommandLine{"file", {"t.txt"}, Options{false, Output::dot, "t.txt"}, ""},
-                    CommandLine{"stdin", {"-"}, Options{false, Output::dot, "-"}, ""},
-                    CommandLine{"check", {"--check", "t.txt"}, Options{false, Output::check, "t.txt"}, ""},
-                    CommandLine{"html_after_file", {"t.txt", "--html"}, Options{false, Output::html, "t.txt"}, ""},
-                    CommandLine{"help", {"--html", "--help"}, Options{true, Output::dot, std::nullopt}, ""},
-                    CommandLine{"short_help", {"-h"}, Options{true, Output::dot, std::nullopt}, ""},
-                    CommandLine{"unknown_option", {"--svg"}, std::nullopt, "unknown option --svg"},
-                    CommandLine{"two_outputs", {"--html", "--check"}, std::nullopt,
-                                "--check and --html cannot be combined"},
-                    CommandLine{"same_output_twice", {"--check", "--check"}, std::nullopt, "--check is given twice"},
-                    CommandLine{"two_files", {"a.txt", "b.txt"}, std::nullopt, "more than one input file"},
-                    CommandLine{"empty_argument", {""}, std::nullopt,
-                                "an empty argument where a trace file's name belongs"},
-                    CommandLine{"empty_after_file", {"t.txt", ""}, std::nullopt,
-                                "an empty argument where a trace file's name belongs"}),
+    testing::Values(
+        CommandLine{"none", {}, Options{}, ""},
+        CommandLine{"file", {"t.txt"}, Options{false, Output::dot, "t.txt"}, ""},
+        CommandLine{"stdin", {"-"}, Options{false, Output::dot, "-"}, ""},
+        CommandLine{"check", {"--check", "t.txt"}, Options{false, Output::check, "t.txt"}, ""},
+        CommandLine{"html_after_file", {"t.txt", "--html"}, Options{false, Output::html, "t.txt"}, ""},
+        CommandLine{"help", {"--html", "--help"}, Options{true, Output::dot, std::nullopt}, ""},
+        CommandLine{"short_help", {"-h"}, Options{true, Output::dot, std::nullopt}, ""},
+        CommandLine{"unknown_option", {"--svg"}, std::nullopt, "unknown option --svg"},
+        CommandLine{"two_outputs", {"--html", "--check"}, std::nullopt, "--check and --html cannot be combined"},
+        CommandLine{"same_output_twice", {"--check", "--check"}, std::nullopt, "--check is given twice"},
+        CommandLine{"two_files", {"a.txt", "b.txt"}, std::nullopt, "more than one input file"},
+        CommandLine{"empty_argument", {""}, std::nullopt, "an empty argument where a trace file's name belongs"},
+        CommandLine{
+            "empty_after_file", {"t.txt", ""}, std::nullopt, "an empty argument where a trace file's name belongs"}),
     case_name<CommandLine>);
 
 } // namespace

@@ -14,6 +14,7 @@ const runs = [
   { name: '4x2', preset: 'default', test: 'layout.4x2' },
   { name: '1x2', preset: 'default', test: 'layout.1x2' },
   { name: '4x0', preset: 'default', test: 'layout.4x0' },
+  { name: '0x2', preset: 'default', test: 'layout.0x2' },
   { name: 'failed allocation', preset: 'default', test: 'layout.allocation_7_fails' },
   { name: '32-bit', preset: 'linux32', test: 'layout.4x2' },
   { name: 'CRLF', preset: 'windows32', test: 'layout.4x2' },
@@ -53,6 +54,7 @@ function snapshot(page) {
       released: el.classList.contains('released'),
     });
     const texts = (el) => [...el.querySelectorAll('text')].map((t) => t.textContent);
+    const headFill = (el) => getComputedStyle(el.querySelector('rect.head')).fill;
     const current = [...document.querySelectorAll('#trace li')].findIndex((li) => li.classList.contains('current'));
     return {
       line: current + 1,
@@ -60,6 +62,9 @@ function snapshot(page) {
       hash: location.hash,
       caption: document.getElementById('caption').textContent,
       table: classes(document.querySelector('.piece.table')),
+      // As drawn: the table's head beside the heads of the rows released.
+      tableHeadFill: headFill(document.querySelector('.piece.table')),
+      releasedRowHeadFills: [...document.querySelectorAll('.piece.row.released')].map(headFill),
       ending: classes(document.querySelector('.piece.ending')),
       rows: [...document.querySelectorAll('.piece.row')].map((el) => ({ texts: texts(el), ...classes(el) })),
       cells: [...document.querySelectorAll('.piece.cell')].map((el) => ({ texts: texts(el), ...classes(el) })),
@@ -100,6 +105,10 @@ function checkAgainstTrace(seen, lines, n) {
     }),
   };
   expect(seenView, `at line ${n}`).toEqual(wantView);
+  // A table given back is drawn like the rows given back before it.
+  if (want.table.released) {
+    for (const fill of seen.releasedRowHeadFills) expect(seen.tableHeadFill, `the table's head at line ${n}`).toBe(fill);
+  }
   expect(seen.caption.length, `the caption at line ${n}`).toBeGreaterThan(20);
   // Every piece the trace has printed is on the page.
   expect(seen.cells.filter((c) => c.shown).length, `cells at line ${n}`).toBe(want.cells.size);

@@ -48,6 +48,8 @@ export function expectedAfter(lines, n) {
   if (n === lines.length) {
     state.ending = true;
     state.table.released = lines[n - 1] !== 'Out of index range';
+    // Given back, it is no longer being destroyed.
+    if (state.table.released) state.table.destroying = false;
   }
   return state;
 }

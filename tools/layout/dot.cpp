@@ -48,7 +48,8 @@ std::string to_dot(const Trace& trace)
             const unsigned m = marks[replay.cell_piece(r, j)];
             const bool w = (m & mark::written) != 0;
             const bool rd = (m & mark::read) != 0;
-            dot << "<td" << (w ? R"( bgcolor="lightblue")" : "") << (rd ? R"( border="3" color="red")" : "") << ">" << cell_name(r, j) << "<br/>" << address_text(row.elements[j]);
+            dot << "<td" << (w ? R"( bgcolor="lightblue")" : "") << (rd ? R"( border="3" color="red")" : "") << ">"
+                << cell_name(r, j) << "<br/>" << address_text(row.elements[j]);
             if (w) {
                 dot << "<br/>written 1";
             }

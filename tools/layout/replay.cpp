@@ -123,7 +123,8 @@ void Replay::ending()
                                       : "row " + std::to_string(read_row) + " has no element " +
                                             std::to_string(read_column) + ", so Array1D's operator[]";
         add(std::string(format::out_of_range),
-            "main asks for " + cell_name(read_row, read_column) + ", but this array has " + rows_built(run) + ": " + level +
+            "main asks for " + cell_name(read_row, read_column) + ", but this array has " + rows_built(run) + ": " +
+                level +
                 " prints this message and ends the process at once. No destructor runs, so nothing is released.",
             {{ending_piece, mark::shown}});
         return;

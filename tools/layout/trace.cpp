@@ -204,8 +204,8 @@ private:
                   " elements");
         }
         if (!row.elements.empty() && element != row.elements.back() + int_size) {
-            wrong("element " + cell_name(r, row.elements.size()) + " at " + address_text(row.elements.back() + int_size) +
-                  ", 4 above the element before it");
+            wrong("element " + cell_name(r, row.elements.size()) + " at " +
+                  address_text(row.elements.back() + int_size) + ", 4 above the element before it");
         }
         row.elements.push_back(element);
     }
