@@ -174,7 +174,7 @@ TEST(Picture, MarksTheOneCellReadAndNoCellOfARunWithoutWrites)
     EXPECT_EQ(occurrences(failed, "written"), 0U);
     EXPECT_EQ(occurrences(failed, "lightblue"), 0U);
     EXPECT_EQ(occurrences(failed, "read"), 0U);
-    EXPECT_NE(failed.find("2 rows of 2 elements built, then the allocation of row 2 failed<br/>all released"),
+    EXPECT_NE(failed.find("2 rows of 2 elements built, then<br/>the allocation of row 2 failed; all released"),
               std::string::npos);
 }
 
@@ -424,9 +424,16 @@ TEST(Replay, CaptionsSayWhyEachLineComesWhereItDoes)
     EXPECT_NE(steps[22].caption.find("destructor prints first, then destroys its rows"), std::string::npos);
     EXPECT_NE(steps[26].caption.find("row table is given back"), std::string::npos);
 
+    // Only the last row object's line says the array is built.
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        EXPECT_EQ(steps[k].caption.find("That was the last row") != std::string::npos, k == 12) << "line " << k + 1;
+    }
+
     const layout::Replay stopped(layout::parse(joined(trace_lines(4, 1, base64))));
     EXPECT_NE(stopped.steps().back().caption.find("row 1 has no element 1"), std::string::npos);
     EXPECT_NE(stopped.steps().back().caption.find("nothing is released"), std::string::npos);
+    const layout::Replay no_row_1(layout::parse(joined(trace_lines(1, 2, base64))));
+    EXPECT_NE(no_row_1.steps().back().caption.find("there is no row 1, so Array2D's operator[]"), std::string::npos);
 }
 
 // --- The page ---------------------------------------------------------------
@@ -595,6 +602,22 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
     ASSERT_EQ(drawn.size(), replay.piece_count());
     const std::string svg = page.substr(page.find("<svg"));
     const Box picture{0, 0, std::stoi(attribute(svg, "width")), std::stoi(attribute(svg, "height"))};
+    // The picture is as large as what it holds, with the same margin all round.
+    int left = picture.width;
+    int top = picture.height;
+    int right = 0;
+    int bottom = 0;
+    for (const auto& [index, piece] : drawn) {
+        for (const Box& box : piece.boxes) {
+            left = std::min(left, box.x);
+            top = std::min(top, box.y);
+            right = std::max(right, box.x + box.width);
+            bottom = std::max(bottom, box.y + box.height);
+        }
+    }
+    EXPECT_EQ(picture.width - right, left);
+    EXPECT_EQ(picture.height - bottom, left);
+    EXPECT_EQ(top, left);
 
     for (const auto& [index, piece] : drawn) {
         ASSERT_FALSE(piece.boxes.empty()) << "p" << index;
@@ -639,6 +662,9 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
         EXPECT_TRUE(slot.holds(from_slot.x1, from_slot.y1) && object.holds(from_slot.x2 + 2, from_slot.y2))
             << "row " << r << ": the arrow from its slot";
         EXPECT_LE(from_slot.x2, object.x);
+        // Level with the middle of its slot and of its row object.
+        EXPECT_EQ(2 * from_slot.y1, 2 * slot.y + slot.height) << "row " << r;
+        EXPECT_EQ(2 * from_slot.y2, 2 * object.y + object.height) << "row " << r;
         for (std::size_t j = 0; j < m; ++j) {
             const Piece& cell = drawn.at(replay.cell_piece(r, j));
             EXPECT_EQ(cell.kind, "piece cell");
@@ -663,6 +689,7 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
 INSTANTIATE_TEST_SUITE_P(Sizes, PageDrawing,
                          testing::Values(std::tuple{std::size_t{3}, std::size_t{5}},
                                          std::tuple{std::size_t{4}, std::size_t{0}},
+                                         std::tuple{std::size_t{4}, std::size_t{1}},
                                          std::tuple{std::size_t{1}, std::size_t{2}},
                                          std::tuple{std::size_t{0}, std::size_t{2}}));
 

@@ -3,7 +3,6 @@
 #include "replay.hpp"
 #include "wording.hpp"
 
-#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,23 +12,24 @@ namespace layout {
 namespace {
 
 // Where everything stands, in SVG user units: the table on the left, a row
-// object beside each of its slots, and each row's block of cells beside that.
+// object beside each of its slots, and each row's block of cells beside that,
+// with room between them for the arrows.
 constexpr int margin = 16;
+constexpr int gap = 64;
 constexpr int table_width = 180;
 constexpr int table_head = 48;
 constexpr int top = margin + table_head;
 constexpr int pitch = 52; // from one row to the next
-constexpr int row_x = 260;
+constexpr int row_x = margin + table_width + gap;
 constexpr int row_width = 200;
+constexpr int block_x = row_x + row_width + gap;
+constexpr int cell_width = 136;
 constexpr int box_inset = 6; // of row objects and cells within their row's band
 constexpr int box_height = pitch - 2 * box_inset;
-constexpr int block_x = 540;
-constexpr int cell_width = 136;
 constexpr int text_inset = 6;
-constexpr int first_baseline = 16;
-constexpr int second_baseline = 32;
+constexpr int line_height = 16; // a box holds two lines of text
 constexpr int arrow_gap = 2;
-constexpr int ending_width = 444;
+constexpr int ending_width = row_x + row_width - margin;
 
 int at(std::size_t index)
 {
@@ -82,8 +82,8 @@ std::string svg(const Replay& replay)
     const Trace& trace = replay.trace();
     const std::size_t n = trace.rows.size();
     const int ending_y = band(n) + margin;
-    const int width =
-        std::max(block_x + at(std::max<std::size_t>(trace.columns, 1)) * cell_width, row_x + row_width) + margin;
+    const int right = trace.columns > 0 ? block_x + at(trace.columns) * cell_width : row_x + row_width;
+    const int width = right + margin;
     const int height = ending_y + box_height + margin;
 
     std::ostringstream out;
@@ -94,18 +94,18 @@ std::string svg(const Replay& replay)
            "markerHeight=\"7\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\"/></marker></defs>\n";
 
     out << open_piece(Replay::table_piece, "table") << rect(margin, margin, table_width, table_head, "head")
-        << text(margin + text_inset, margin + first_baseline + 2, "row table")
-        << text(margin + text_inset, margin + second_baseline + 4, address_text(trace.table));
+        << text(margin + text_inset, margin + box_inset + line_height, "row table")
+        << text(margin + text_inset, margin + box_inset + 2 * line_height, address_text(trace.table));
     for (std::size_t r = 0; r < n; ++r) {
         out << rect(margin, band(r), table_width, pitch)
-            << text(margin + text_inset, band(r) + pitch / 2 + 4, "[" + std::to_string(r) + "]");
+            << text(margin + text_inset, band(r) + box_inset + line_height, "[" + std::to_string(r) + "]");
     }
     out << "</g>\n";
 
     const auto note = ending_note(trace);
     out << open_piece(Replay::ending_piece, "ending") << rect(margin, ending_y, ending_width, box_height)
-        << text(margin + text_inset, ending_y + first_baseline, note[0])
-        << text(margin + text_inset, ending_y + second_baseline, note[1]) << "</g>\n";
+        << text(margin + text_inset, ending_y + line_height, note[0])
+        << text(margin + text_inset, ending_y + 2 * line_height, note[1]) << "</g>\n";
 
     for (std::size_t r = 0; r < n; ++r) {
         const Row& row = trace.rows[r];
@@ -113,8 +113,8 @@ std::string svg(const Replay& replay)
         const int middle = band(r) + pitch / 2;
         out << open_piece(replay.row_piece(r), "row") << arrow(margin + table_width, row_x - arrow_gap, middle)
             << rect(row_x, y, row_width, box_height, "head")
-            << text(row_x + text_inset, y + first_baseline, "Array1D " + row_name(r))
-            << text(row_x + text_inset, y + second_baseline, address_text(row.address));
+            << text(row_x + text_inset, y + line_height, "Array1D " + row_name(r))
+            << text(row_x + text_inset, y + 2 * line_height, address_text(row.address));
         if (!row.elements.empty()) {
             out << arrow(row_x + row_width, block_x - arrow_gap, middle);
         }
@@ -122,9 +122,9 @@ std::string svg(const Replay& replay)
         for (std::size_t j = 0; j < row.elements.size(); ++j) {
             const int x = block_x + at(j) * cell_width;
             out << open_piece(replay.cell_piece(r, j), "cell") << rect(x, y, cell_width, box_height)
-                << text(x + text_inset, y + first_baseline, cell_name(r, j))
-                << text(x + text_inset, y + second_baseline, address_text(row.elements[j]))
-                << text(x + cell_width - 2 * text_inset, y + first_baseline, "1", "value") << "</g>\n";
+                << text(x + text_inset, y + line_height, cell_name(r, j))
+                << text(x + text_inset, y + 2 * line_height, address_text(row.elements[j]))
+                << text(x + cell_width - text_inset, y + line_height, "1", "value") << "</g>\n";
         }
     }
     out << "</svg>";

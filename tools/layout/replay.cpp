@@ -2,6 +2,7 @@
 
 #include "wording.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -10,17 +11,19 @@ namespace layout {
 std::string mark::names_of(unsigned marks)
 {
     std::string out;
-    for (std::size_t bit = 0; bit < names.size(); ++bit) {
-        if ((marks & (1U << bit)) != 0) {
-            out += (out.empty() ? "" : " ") + std::string(names.at(bit));
+    unsigned bit = 1;
+    for (const auto name : names) {
+        if ((marks & bit) != 0) {
+            out += (out.empty() ? "" : " ") + std::string(name);
         }
+        bit <<= 1U;
     }
     return out;
 }
 
 Replay::Replay(Trace trace) : run(std::move(trace))
 {
-    current.assign(piece_count(), 0);
+    current.resize(piece_count());
 
     construction();
     switch (run.ending) {
@@ -47,9 +50,10 @@ std::size_t Replay::cell_piece(std::size_t row, std::size_t column) const noexce
 
 std::vector<unsigned> Replay::marks_after(std::size_t lines) const
 {
-    std::vector<unsigned> marks(piece_count(), 0);
-    for (std::size_t k = 0; k < lines && k < all_steps.size(); ++k) {
-        for (const auto& change : all_steps[k].changes) {
+    std::vector<unsigned> marks(piece_count());
+    const auto shown = all_steps.begin() + static_cast<std::ptrdiff_t>(std::min(lines, all_steps.size()));
+    for (auto step = all_steps.begin(); step != shown; ++step) {
+        for (const auto& change : step->changes) {
             marks[change.piece] = change.marks;
         }
     }

@@ -13,14 +13,15 @@ namespace layout {
 
 // What the picture shows of one piece of memory, as bits of a mark.
 namespace mark {
-constexpr unsigned shown = 1;      // its address has been printed
-constexpr unsigned written = 2;    // a cell that main has written
-constexpr unsigned read = 4;       // the cell main read back
-constexpr unsigned destroying = 8; // the array whose destructor has begun
-constexpr unsigned released = 16;  // its storage has been given back
+constexpr unsigned shown = 1U << 0;      // its address has been printed
+constexpr unsigned written = 1U << 1;    // a cell that main has written
+constexpr unsigned read = 1U << 2;       // the cell main read back
+constexpr unsigned destroying = 1U << 3; // the array whose destructor has begun
+constexpr unsigned released = 1U << 4;   // its storage has been given back
 
 // Bit k's name, as the page's style sheet knows it.
-constexpr std::array<std::string_view, 5> names{"shown", "written", "read", "destroying", "released"};
+inline constexpr std::array names{std::string_view("shown"), std::string_view("written"), std::string_view("read"),
+                                  std::string_view("destroying"), std::string_view("released")};
 
 // The names of the bits set, separated by spaces.
 std::string names_of(unsigned marks);

@@ -30,7 +30,7 @@ std::optional<std::uint64_t> parse_address(std::string_view text)
     if (text.empty() || text.front() == '0' || text.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
         return std::nullopt;
     }
-    std::uint64_t value = 0;
+    std::uint64_t value{};
     const auto read = std::from_chars(text.data(), text.data() + text.size(), value, hex_base);
     if (read.ec != std::errc()) {
         return std::nullopt; // wider than 64 bits
@@ -76,29 +76,6 @@ std::optional<std::uint64_t> after(std::string_view text, std::string_view prefi
         return std::nullopt;
     }
     return parse_address(text.substr(prefix.size()));
-}
-
-struct Fill {
-    std::uint64_t element;
-    std::uint64_t row;
-};
-
-std::optional<Fill> fill(std::string_view text)
-{
-    if (!text.starts_with(format::fill_prefix)) {
-        return std::nullopt;
-    }
-    const std::string_view rest = text.substr(format::fill_prefix.size());
-    const auto space = rest.find(' ');
-    if (space == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const auto element = parse_address(rest.substr(0, space));
-    const auto row = parse_address(rest.substr(space + 1));
-    if (!element || !row) {
-        return std::nullopt;
-    }
-    return Fill{*element, *row};
 }
 
 // The lines of a trace, one at a time, all with the line end of the first.
@@ -229,11 +206,10 @@ private:
             const std::size_t i = trace.writes / trace.columns;
             const std::size_t j = trace.writes % trace.columns;
             const Row& row = trace.rows[i];
-            const std::string expected =
-                "the fill line of " + cell_name(i, j) + ", " + quoted(fill_line(row.elements[j], row.address));
-            const auto f = line ? fill(*line) : std::nullopt;
-            if (!f || f->element != row.elements[j] || f->row != row.address) {
-                refuse(line, expected);
+            // Addresses have one way to be written, so the line has one text.
+            const std::string want = fill_line(row.elements[j], row.address);
+            if (line != want) {
+                refuse(line, "the fill line of " + cell_name(i, j) + ", " + quoted(want));
             }
             ++trace.writes;
         }

@@ -37,7 +37,7 @@ constexpr std::size_t read_column = 1;
 
 // What a trace of the demonstration says about the memory it built and used.
 struct Row {
-    std::uint64_t address = 0;           // the row object
+    std::uint64_t address{};             // the row object
     std::vector<std::uint64_t> elements; // its element block, one per element
 };
 
@@ -48,10 +48,10 @@ enum class Ending {
 };
 
 struct Trace {
-    std::uint64_t table = 0; // the row table
-    std::vector<Row> rows;   // the rows built, in order
-    std::size_t columns = 0; // elements in every row; 0 when no row was built
-    std::size_t writes = 0;  // fill lines, in row-major order from [0][0]
+    std::uint64_t table{}; // the row table
+    std::vector<Row> rows; // the rows built, in order
+    std::size_t columns{}; // elements in every row; 0 when no row was built
+    std::size_t writes{};  // fill lines, in row-major order from [0][0]
     Ending ending = Ending::torn_down;
 };
 

@@ -54,7 +54,8 @@ std::string ending_text(const Trace& trace)
 std::array<std::string, 2> ending_note(const Trace& trace)
 {
     if (trace.ending == Ending::allocation_failed) {
-        return {shape(trace), ending_text(trace)};
+        return {rows_built(trace) + " built, then",
+                "the allocation of " + row_name(trace.rows.size()) + " failed; " + ending_text(trace)};
     }
     return {ending_text(trace), counted(trace.writes, "write")};
 }
