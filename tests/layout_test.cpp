@@ -411,6 +411,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Run{"table_then_failure", {"[2]   1000"}}),
     case_name<Run>);
 
+// The page's style sheet knows the marks by these names.
+TEST(Replay, NamesEachMarkAsThePageStylesIt)
+{
+    EXPECT_EQ(mark::names_of(mark::shown), "shown");
+    EXPECT_EQ(mark::names_of(mark::written), "written");
+    EXPECT_EQ(mark::names_of(mark::read), "read");
+    EXPECT_EQ(mark::names_of(mark::destroying), "destroying");
+    EXPECT_EQ(mark::names_of(mark::released), "released");
+    EXPECT_EQ(mark::names_of(mark::shown | mark::written | mark::released), "shown written released");
+    EXPECT_EQ(mark::names_of(0), "");
+}
+
 TEST(Replay, CaptionsSayWhyEachLineComesWhereItDoes)
 {
     const layout::Replay replay(layout::parse(joined(trace_lines(4, 2, base64))));
