@@ -2,6 +2,7 @@
 #include "dot.hpp"
 #include "html.hpp"
 #include "options.hpp"
+#include "program.hpp"
 #include "replay.hpp"
 #include "trace.hpp"
 #include "wording.hpp"
@@ -31,10 +32,12 @@ std::string hex(std::uint64_t value)
 
 // A trace as the program prints it for an n x m array, with made-up addresses
 // starting at `base`; arrays without an element [1][1] end in the index message.
-Lines trace_lines(std::size_t n, std::size_t m, std::uint64_t base)
+Lines trace_lines(std::size_t n, std::size_t m, std::uint64_t base, bool blocks_descend = false)
 {
     auto row = [&](std::size_t r) { return base + 0x1000 + 0x40 * r; };
-    auto element = [&](std::size_t r, std::size_t j) { return base + 0x8000 + 0x100 * r + 4 * j; };
+    auto element = [&](std::size_t r, std::size_t j) {
+        return (blocks_descend ? base + 0x8000 - 0x100 * r : base + 0x8000 + 0x100 * r) + 4 * j;
+    };
     Lines lines{"[2]   " + hex(base)};
     for (std::size_t r = 0; r < n; ++r) {
         for (std::size_t j = 0; j < m; ++j) {
@@ -320,57 +323,100 @@ TEST(RefusedTrace, AnEmptyOneSaysWhatPrintsNothing)
 
 namespace mark = layout::mark;
 
-// What the picture must show after each line, worked out from the lines alone.
-std::vector<std::vector<unsigned>> marks_by_line(const Lines& lines, const layout::Replay& replay)
+// What the picture must show after each line, and what the line is about,
+// worked out from the lines alone.
+struct Expected {
+    std::vector<std::vector<unsigned>> marks_after; // before the first line, then after each
+    std::vector<std::vector<std::size_t>> focus;
+    std::vector<std::vector<std::uint64_t>> prints;
+};
+
+Expected expected_by_line(const Lines& lines, const layout::Replay& replay)
 {
+    using layout::Replay;
     const std::size_t rows = replay.trace().rows.size();
     const std::size_t columns = replay.trace().columns;
     std::vector<unsigned> marks(replay.piece_count(), 0);
-    std::vector<std::vector<unsigned>> after{marks};
+    Expected want{{marks}, {}, {}};
     std::size_t row = 0;
     std::size_t column = 0;
     std::size_t writes = 0;
     std::size_t released = 0;
     auto release_table = [&] {
-        marks[layout::Replay::table_piece] |= mark::released;
-        marks[layout::Replay::ending_piece] |= mark::shown;
+        for (const std::size_t piece : {Replay::table_piece, Replay::array_piece}) {
+            marks[piece] = (marks[piece] & ~mark::destroying) | mark::released;
+        }
+        for (std::size_t r = 0; r < rows; ++r) {
+            marks[replay.slot_piece(r)] |= mark::released;
+        }
+        marks[Replay::ending_piece] |= mark::shown;
     };
+    auto address = [](const std::string& line) { return std::stoull(line.substr(line.rfind(' ') + 1), nullptr, 16); };
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const std::string& line = lines[k];
+        std::vector<std::size_t> focus;
+        std::vector<std::uint64_t> prints;
         if (k == 0) {
-            marks[layout::Replay::table_piece] |= mark::shown;
+            marks[Replay::table_piece] |= mark::shown;
+            marks[Replay::array_piece] |= mark::shown;
+            for (std::size_t r = 0; r < rows; ++r) {
+                marks[replay.slot_piece(r)] |= mark::allocated;
+            }
             if (lines.size() == 1) {
                 release_table(); // building row 0 failed
             }
+            focus = {Replay::table_piece};
+            prints = {address(line)};
         } else if (line.rfind("[1] ", 0) == 0) {
+            if (column == 0) {
+                marks[replay.row_piece(row)] |= mark::allocated;
+                for (std::size_t j = 0; j < columns; ++j) {
+                    marks[replay.cell_piece(row, j)] |= mark::allocated;
+                }
+            }
+            focus = {replay.cell_piece(row, column)};
             marks[replay.cell_piece(row, column++)] |= mark::shown;
+            prints = {address(line)};
         } else if (line.rfind("[2] ", 0) == 0) {
-            marks[replay.row_piece(row++)] |= mark::shown;
+            marks[replay.row_piece(row)] |= mark::allocated | mark::shown;
+            marks[replay.slot_piece(row)] |= mark::shown;
+            focus = {replay.row_piece(row++)};
             column = 0;
+            prints = {address(line)};
         } else if (line.rfind("main ", 0) == 0) {
-            marks[replay.cell_piece(writes / columns, writes % columns)] |= mark::written;
+            const std::size_t i = writes / columns;
+            marks[replay.cell_piece(i, writes % columns)] |= mark::written;
+            focus = {replay.cell_piece(i, writes % columns), replay.row_piece(i)};
             ++writes;
+            prints = {std::stoull(line.substr(7, line.rfind(' ') - 7), nullptr, 16), address(line)};
         } else if (line == "1") {
             marks[replay.cell_piece(1, 1)] |= mark::read;
+            focus = {replay.cell_piece(1, 1)};
         } else if (line == "Array2") {
-            marks[layout::Replay::table_piece] |= mark::destroying;
+            marks[Replay::table_piece] |= mark::destroying;
+            marks[Replay::array_piece] |= mark::destroying;
+            focus = {Replay::table_piece};
         } else if (line == "Array1") {
             marks[replay.row_piece(released)] |= mark::released;
             for (std::size_t j = 0; j < columns; ++j) {
                 marks[replay.cell_piece(released, j)] |= mark::released;
             }
+            focus = {replay.row_piece(released)};
             if (++released == rows) {
-                marks[layout::Replay::table_piece] &= ~mark::destroying;
                 release_table();
             }
         } else if (line == "Out of index range") {
-            marks[layout::Replay::ending_piece] |= mark::shown;
+            marks[Replay::ending_piece] |= mark::shown;
+            // The refusing operator[] is row 1's when there is one, else the array's.
+            focus = {rows > 1 ? replay.row_piece(1) : Replay::array_piece};
         } else {
             ADD_FAILURE() << "line " << k + 1 << " is no trace line: " << line;
         }
-        after.push_back(marks);
+        want.marks_after.push_back(marks);
+        want.focus.push_back(focus);
+        want.prints.push_back(prints);
     }
-    return after;
+    return want;
 }
 
 struct Run {
@@ -390,13 +436,16 @@ TEST_P(ReplayedRun, ShowsAfterEachLineExactlyWhatTheLinesSoFarHaveShown)
     const Lines& lines = GetParam().lines;
     const layout::Replay replay(layout::parse(joined(lines)));
     ASSERT_EQ(replay.steps().size(), lines.size());
-    const auto expected = marks_by_line(lines, replay);
+    const auto expected = expected_by_line(lines, replay);
     for (std::size_t k = 0; k <= lines.size(); ++k) {
-        EXPECT_EQ(replay.marks_after(k), expected[k]) << "after line " << k;
+        EXPECT_EQ(replay.marks_after(k), expected.marks_after[k]) << "after line " << k;
     }
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        EXPECT_EQ(replay.steps()[k].text, lines[k]) << "line " << k + 1;
-        EXPECT_FALSE(replay.steps()[k].caption.empty()) << "line " << k + 1;
+        const layout::Step& step = replay.steps()[k];
+        EXPECT_EQ(step.text, lines[k]) << "line " << k + 1;
+        EXPECT_EQ(step.focus, expected.focus[k]) << "line " << k + 1;
+        EXPECT_EQ(step.prints, expected.prints[k]) << "line " << k + 1;
+        EXPECT_FALSE(step.caption.empty()) << "line " << k + 1;
     }
 }
 
@@ -423,27 +472,45 @@ TEST(Replay, NamesEachMarkAsThePageStylesIt)
     EXPECT_EQ(mark::names_of(0), "");
 }
 
-TEST(Replay, CaptionsSayWhyEachLineComesWhereItDoes)
+TEST(Replay, CaptionsSayWhatEachLineShowsAndWhyItComesWhereItDoes)
 {
     const layout::Replay replay(layout::parse(joined(trace_lines(4, 2, base64))));
     const auto& steps = replay.steps();
-    EXPECT_NE(steps[1].caption.find("row object's own line follows once that constructor returns"), std::string::npos);
-    EXPECT_NE(steps[3].caption.find("slot 0"), std::string::npos);
-    EXPECT_NE(steps[3].caption.find("Then row 1 is built."), std::string::npos);
-    EXPECT_NE(steps[12].caption.find("That was the last row"), std::string::npos);
-    EXPECT_NE(steps[13].caption.find("[0][0]"), std::string::npos);
-    EXPECT_NE(steps[21].caption.find("[1][1]"), std::string::npos);
-    EXPECT_NE(steps[22].caption.find("destructor prints first, then destroys its rows"), std::string::npos);
-    EXPECT_NE(steps[26].caption.find("row table is given back"), std::string::npos);
-
-    // Only the last row object's line says the array is built.
+    const auto says = [&](std::size_t line, const char* text) {
+        EXPECT_NE(steps.at(line - 1).caption.find(text), std::string::npos)
+            << "line " << line << ": " << steps.at(line - 1).caption;
+    };
+    says(2, "whole block of 2 ints at once, each set to 0");
+    says(2, "its own address is printed only when that returns");
+    says(3, "[0][1] is 4 bytes after [0][0]");
+    says(4, "slot 0, which held nullptr");
+    // Measured from the trace: blocks 256 bytes apart, each of 8 bytes.
+    says(7, "Its block starts 256 bytes above row 0's, 248 bytes past the end of that block");
+    says(7, "A built-in int[4][2] would be one block of 32 bytes");
+    says(14, "row by row, i outside and j inside");
+    says(14, "1 replaces its 0");
+    says(15, "[0][1]: j moves along the row");
+    says(16, "[1][0]: row 0 is done, so i moves on to row 1");
+    says(22, "[1][1] back through both checked operators");
+    says(23, "destructor prints first, then destroys its rows");
+    says(27, "row table is given back");
+    // Said once, and only where it is true.
     for (std::size_t k = 0; k < steps.size(); ++k) {
         EXPECT_EQ(steps[k].caption.find("That was the last row") != std::string::npos, k == 12) << "line " << k + 1;
+        EXPECT_EQ(steps[k].caption.find("A built-in int[") != std::string::npos, k == 6) << "line " << k + 1;
     }
+
+    // Blocks in the other order, as another allocator may place them.
+    const layout::Replay descending(layout::parse(joined(trace_lines(3, 2, base64, true))));
+    EXPECT_NE(
+        descending.steps().at(6).caption.find("starts 256 bytes below row 0's, ending 248 bytes before that block"),
+        std::string::npos)
+        << descending.steps().at(6).caption;
 
     const layout::Replay stopped(layout::parse(joined(trace_lines(4, 1, base64))));
     EXPECT_NE(stopped.steps().back().caption.find("row 1 has no element 1"), std::string::npos);
     EXPECT_NE(stopped.steps().back().caption.find("nothing is released"), std::string::npos);
+    EXPECT_NE(stopped.steps().back().caption.find("the operating system takes back"), std::string::npos);
     const layout::Replay no_row_1(layout::parse(joined(trace_lines(1, 2, base64))));
     EXPECT_NE(no_row_1.steps().back().caption.find("there is no row 1, so Array2D's operator[]"), std::string::npos);
 }
@@ -482,10 +549,15 @@ std::string attribute(const std::string& tag, const std::string& name)
     return found.empty() ? "" : found.front();
 }
 
-// A trace line as the page holds it: its text, and what it says the line changes.
+// A trace line as the page holds it: its text, the marks of every piece once
+// it is shown (from what each line so far gains and loses), the pieces it is
+// about, the numbers of the addresses it prints, its stack and its caption.
 struct Item {
     std::string text;
-    std::vector<layout::Step::Change> changes;
+    std::vector<unsigned> marks;
+    std::vector<std::size_t> focus;
+    std::vector<std::string> prints;
+    std::vector<std::string> stack; // each frame as its text, its slots filled
     std::string caption;
 };
 
@@ -501,39 +573,134 @@ unsigned marks_named(const std::string& names)
     return marks;
 }
 
-std::vector<Item> items(const std::string& page)
+std::vector<std::string> words(const std::string& text)
+{
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+        found.push_back(word);
+    }
+    return found;
+}
+
+std::vector<Item> items(const std::string& page, std::size_t pieces)
 {
     std::vector<Item> found;
-    for (const std::string& li : between(page, "<li ", "</li>")) {
-        Item item{unescaped(li.substr(li.find('>') + 1)), {}, unescaped(attribute(" " + li, "data-caption"))};
-        std::istringstream changes(attribute(" " + li, "data-marks"));
+    std::vector<unsigned> marks(pieces);
+    for (const std::string& li : between(page, "<li data-marks=", "</li>")) {
+        const std::string tag = " data-marks=" + li;
+        std::istringstream changes(attribute(tag, "data-marks"));
         for (std::string change; std::getline(changes, change, ';');) {
-            const auto equals = change.find('=');
-            item.changes.push_back({std::stoul(change.substr(0, equals)), marks_named(change.substr(equals + 1))});
+            const auto sign = change.find_first_of("+-");
+            const unsigned named = marks_named(change.substr(sign + 1));
+            unsigned& piece = marks.at(std::stoul(change.substr(0, sign)));
+            piece = change[sign] == '+' ? piece | named : piece & ~named;
         }
+        Item item{unescaped(li.substr(li.find('>') + 1)), marks, {},
+                  words(attribute(tag, "data-prints")),   {},    unescaped(attribute(tag, "data-caption"))};
+        for (const std::string& piece : words(attribute(tag, "data-focus"))) {
+            item.focus.push_back(std::stoul(piece));
+        }
+        // The frames of the line's template, each slot filled in turn.
+        const auto stack = words(attribute(tag, "data-stack"));
+        const auto frames = between(page, "<template id=\"stack" + stack.at(0) + "\">", "</template>");
+        std::size_t value = 1;
+        for (std::string frame : between(frames.at(0), "<li ", "</li>")) {
+            for (auto at = frame.find("<var></var>"); at != std::string::npos; at = frame.find("<var></var>")) {
+                frame.replace(at, 11, stack.at(value++));
+            }
+            item.stack.push_back(frame);
+        }
+        EXPECT_EQ(value, stack.size()) << "every value has its slot";
         found.push_back(item);
     }
     return found;
 }
 
-TEST(Page, CarriesEachLineWithWhatTheReplayChangesAtItAndFetchesNothing)
+// A frame as the page writes it.
+std::string frame_text(const layout::Frame& frame)
+{
+    std::string text = "data-function=\"" + frame.function + "\" data-file=\"" + std::string(frame.file) +
+                       "\" data-line=\"" + std::to_string(frame.line) + "\" data-last=\"" +
+                       std::to_string(frame.last_line) + "\"><b>" + frame.function + "</b> <span class=\"where\">" +
+                       std::string(frame.file) + ":" + std::to_string(frame.line) + "</span>";
+    std::string values;
+    for (const auto& value : frame.values) {
+        values += (values.empty() ? "" : ", ") + value.name + " = " +
+                  (value.value ? std::to_string(*value.value) : "<i>not in the trace</i>");
+    }
+    if (!values.empty()) {
+        text += " <span class=\"values\">" + values + "</span>";
+    }
+    if (!frame.this_piece.empty()) {
+        text += " <span class=\"this\">this: " + frame.this_piece + "</span>";
+    }
+    return text;
+}
+
+class PageLines : public testing::TestWithParam<Run> {};
+
+TEST_P(PageLines, CarryWhatTheReplayShowsAtEachLine)
+{
+    const Lines& lines = GetParam().lines;
+    const layout::Trace trace = layout::parse(joined(lines));
+    const layout::Replay replay(trace);
+    const auto got = items(layout::to_html(trace), replay.piece_count());
+    ASSERT_EQ(got.size(), lines.size());
+    std::map<std::uint64_t, std::string> address_numbers;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const layout::Step& step = replay.steps()[k];
+        EXPECT_EQ(got[k].text, lines[k]);
+        EXPECT_EQ(got[k].caption, step.caption) << "line " << k + 1;
+        EXPECT_EQ(got[k].marks, replay.marks_after(k + 1)) << "line " << k + 1;
+        EXPECT_EQ(got[k].focus, step.focus) << "line " << k + 1;
+        // One number for each address, the same on every line that prints it.
+        ASSERT_EQ(got[k].prints.size(), step.prints.size()) << "line " << k + 1;
+        for (std::size_t a = 0; a < step.prints.size(); ++a) {
+            const auto [known, added] = address_numbers.emplace(step.prints[a], got[k].prints[a]);
+            EXPECT_EQ(known->second, got[k].prints[a]) << "line " << k + 1;
+            EXPECT_TRUE(!added || std::none_of(address_numbers.begin(), address_numbers.end(),
+                                               [&](const auto& other) {
+                                                   return other.first != step.prints[a] &&
+                                                          other.second == got[k].prints[a];
+                                               }))
+                << "line " << k + 1;
+        }
+        std::vector<std::string> frames;
+        for (const auto& frame : layout::stack_at(replay, step)) {
+            frames.push_back(frame_text(frame));
+        }
+        EXPECT_EQ(got[k].stack, frames) << "line " << k + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traces, PageLines,
+    testing::Values(Run{"three_by_five", trace_lines(3, 5, base64)}, Run{"one_by_two", trace_lines(1, 2, base32)},
+                    Run{"four_by_one", trace_lines(4, 1, base64)},
+                    Run{"two_rows_then_failure",
+                        {"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000",
+                         "[1]            3100", "[1]            3104", "[2]   2040", "Array1", "Array1"}}),
+    case_name<Run>);
+
+TEST(Page, HoldsTheProgramAndItsOwnScriptAndStyleAndFetchesNothing)
 {
     const Lines lines = trace_lines(3, 5, base64);
     const layout::Trace trace = layout::parse(joined(lines));
     const layout::Replay replay(trace);
     const std::string page = layout::to_html(trace);
 
-    const auto got = items(page);
-    ASSERT_EQ(got.size(), lines.size());
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const layout::Step& step = replay.steps()[k];
-        EXPECT_EQ(got[k].text, lines[k]);
-        EXPECT_EQ(got[k].caption, step.caption) << "line " << k + 1;
-        ASSERT_EQ(got[k].changes.size(), step.changes.size()) << "line " << k + 1;
-        for (std::size_t c = 0; c < step.changes.size(); ++c) {
-            EXPECT_EQ(got[k].changes[c].piece, step.changes[c].piece) << "line " << k + 1;
-            EXPECT_EQ(got[k].changes[c].marks, step.changes[c].marks) << "line " << k + 1;
+    // Every line of the program's sources, in order, as it stands in the file.
+    for (const layout::SourceFile& file : layout::program_sources()) {
+        std::istringstream text{std::string(file.text)};
+        std::size_t number = 0;
+        for (std::string line; std::getline(text, line);) {
+            const std::string element =
+                "<code data-file=\"" + std::string(file.path) + "\" data-line=\"" + std::to_string(++number) + "\">";
+            ASSERT_EQ(occurrences(page, element), 1U) << element;
+            EXPECT_EQ(unescaped(between(page, element, "</code>").at(0)), line) << element;
         }
+        EXPECT_GT(number, 20U) << file.path;
     }
     EXPECT_EQ(unescaped(between(page, "<p id=\"caption\" aria-live=\"polite\">", "</p>").at(0)),
               replay.steps().front().caption);
@@ -651,25 +818,43 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
         }
     }
 
+    // main's array points down at the table's head; the slots follow the head.
+    const Piece& array = drawn.at(layout::Replay::array_piece);
     const Piece& table = drawn.at(layout::Replay::table_piece);
+    EXPECT_EQ(array.kind, "piece array");
+    EXPECT_EQ(array.texts, (std::vector<std::string>{"main's a (Array2D)", "rows = " + hex(trace.table),
+                                                     "size = " + std::to_string(n)}));
     EXPECT_EQ(table.kind, "piece table");
-    std::vector<std::string> table_texts{"row table", hex(trace.table)};
-    for (std::size_t r = 0; r < n; ++r) {
-        table_texts.push_back("[" + std::to_string(r) + "]");
-    }
-    EXPECT_EQ(table.texts, table_texts);
-    ASSERT_EQ(table.boxes.size(), n + 1) << "the head, then a slot a row";
+    EXPECT_EQ(table.texts, (std::vector<std::string>{"row table", hex(trace.table)}));
+    ASSERT_EQ(table.boxes.size(), 1U);
+    ASSERT_EQ(array.arrows.size(), 1U);
+    const Box& head = table.boxes[0];
+    EXPECT_TRUE(array.boxes.at(0).holds(array.arrows[0].x1, array.arrows[0].y1) &&
+                head.holds(array.arrows[0].x2, array.arrows[0].y2 + 2) && array.arrows[0].y2 <= head.y)
+        << "the arrow from a to the table";
     EXPECT_EQ(drawn.at(layout::Replay::ending_piece).kind, "piece ending");
     for (std::size_t r = 0; r < n; ++r) {
+        const Piece& slot_piece = drawn.at(replay.slot_piece(r));
         const Piece& row = drawn.at(replay.row_piece(r));
-        const Box& slot = table.boxes[r + 1];
+        EXPECT_EQ(slot_piece.kind, "piece slot");
+        // Its row object's address once that is printed, nullptr until then.
+        EXPECT_EQ(slot_piece.texts,
+                  (std::vector<std::string>{"[" + std::to_string(r) + "]", hex(trace.rows[r].address), "nullptr"}));
+        ASSERT_EQ(slot_piece.boxes.size(), 1U);
+        const Box& slot = slot_piece.boxes[0];
+        const Box& above = r == 0 ? head : drawn.at(replay.slot_piece(r - 1)).boxes.at(0);
+        EXPECT_TRUE(slot.x == above.x && slot.y == above.y + above.height && slot.width == above.width)
+            << "slot " << r << " right under the one before";
         EXPECT_EQ(row.kind, "piece row");
+        const std::string data = m == 0 ? "not printed" : hex(trace.rows[r].elements[0]);
         EXPECT_EQ(row.texts,
-                  (std::vector<std::string>{"Array1D row " + std::to_string(r), hex(trace.rows[r].address)}));
+                  (std::vector<std::string>{"Array1D row " + std::to_string(r), "size = " + std::to_string(m),
+                                            hex(trace.rows[r].address), "address not printed yet", "data = " + data}));
         ASSERT_EQ(row.boxes.size(), 1U);
         const Box& object = row.boxes[0];
-        ASSERT_EQ(row.arrows.size(), m == 0 ? 1U : 2U) << "row " << r;
-        const Arrow& from_slot = row.arrows[0];
+        ASSERT_EQ(slot_piece.arrows.size(), 1U);
+        ASSERT_EQ(row.arrows.size(), m == 0 ? 0U : 1U) << "row " << r;
+        const Arrow& from_slot = slot_piece.arrows[0];
         EXPECT_EQ(from_slot.x1, slot.x + slot.width) << "row " << r;
         EXPECT_TRUE(slot.holds(from_slot.x1, from_slot.y1) && object.holds(from_slot.x2 + 2, from_slot.y2))
             << "row " << r << ": the arrow from its slot";
@@ -680,13 +865,14 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
         for (std::size_t j = 0; j < m; ++j) {
             const Piece& cell = drawn.at(replay.cell_piece(r, j));
             EXPECT_EQ(cell.kind, "piece cell");
-            EXPECT_EQ(std::vector<std::string>(cell.texts.begin(), cell.texts.begin() + 2),
-                      (std::vector<std::string>{layout::cell_name(r, j), hex(trace.rows[r].elements[j])}));
+            // Its name and value, then its address or the words for a cell not printed yet.
+            EXPECT_EQ(cell.texts, (std::vector<std::string>{layout::cell_name(r, j), hex(trace.rows[r].elements[j]),
+                                                            "not printed yet", "0", "1"}));
             ASSERT_EQ(cell.boxes.size(), 1U);
             const Box& box = cell.boxes[0];
             EXPECT_EQ(box.y, object.y) << layout::cell_name(r, j) << " beside its row object";
             if (j == 0) {
-                const Arrow& to_block = row.arrows[1];
+                const Arrow& to_block = row.arrows[0];
                 EXPECT_EQ(to_block.x1, object.x + object.width);
                 EXPECT_TRUE(box.holds(to_block.x2 + 2, to_block.y2) && to_block.x2 <= box.x)
                     << "row " << r << ": the arrow to its block";
@@ -719,10 +905,10 @@ TEST(Page, EscapesWhatItQuotes)
     EXPECT_NE(page.find("stopped by &quot;Out of index range&quot;</header>"), std::string::npos);
 }
 
-TEST(Page, DrawsUpTo64By64InUnder3MBAndRefusesMore)
+TEST(Page, DrawsUpTo64By64InUnder4MBAndRefusesMore)
 {
     const std::string largest = layout::to_html(layout::parse(joined(trace_lines(64, 64, 0xfffffffffff00000))));
-    EXPECT_LT(largest.size(), 3U << 20U);
+    EXPECT_LT(largest.size(), 4U << 20U);
     for (const auto& [rows, columns, size] : {std::tuple{std::size_t{65}, std::size_t{1}, "65 rows x 1 element"},
                                               std::tuple{std::size_t{1}, std::size_t{65}, "1 row x 65 elements"}}) {
         try {

@@ -18,15 +18,22 @@ own = os.path.join(root, "src") + os.sep
 
 
 def int_values(frame):
+    """The int parameters and locals in scope, as gdb shows them; main's
+    parameters are left out, since the page cannot know how it was run."""
     values = {}
     block = frame.block()
     while block is not None:
         for symbol in block:
-            if (symbol.is_argument or symbol.is_variable) and symbol.type.strip_typedefs().name == "int":
-                try:
-                    values.setdefault(symbol.name, int(symbol.value(frame)))
-                except gdb.error as error:
-                    values.setdefault(symbol.name, "? " + str(error) + " in " + str(frame.name()))
+            if not (symbol.is_argument or symbol.is_variable) or symbol.name.startswith("__"):
+                continue
+            if symbol.is_argument and frame.name() == "main":
+                continue
+            if symbol.type.strip_typedefs().name != "int":
+                continue
+            try:
+                values.setdefault(symbol.name, int(symbol.value(frame)))
+            except gdb.error:
+                pass  # declared in a block the program is not in yet: not in scope
         if block.function is not None:
             break
         block = block.superblock
@@ -57,13 +64,6 @@ def own_frames():
 pending = b""
 records = []
 
-
-def on_stop(event):
-    global pending
-    if not isinstance(event, gdb.SignalEvent) and not isinstance(event, gdb.BreakpointEvent):
-        return
-
-
 gdb.execute("set pagination off")
 gdb.execute("set confirm off")
 gdb.execute("catch syscall write")
@@ -79,8 +79,6 @@ while True:
         address = int(gdb.parse_and_eval("$rsi"))
         data = bytes(gdb.selected_inferior().read_memory(address, count))
         # A line may take several writes; its frames are those of the write that ends it.
-        for piece in data.split(b"\n")[:-1] if b"\n" in data else []:
-            pass
         text = pending + data
         lines = text.split(b"\n")
         pending = lines.pop()

@@ -1,33 +1,40 @@
 #include "html.hpp"
 
+#include "program.hpp"
 #include "replay.hpp"
 #include "wording.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace layout {
 
 namespace {
 
-// Where everything stands, in SVG user units: the table on the left, a row
-// object beside each of its slots, and each row's block of cells beside that,
-// with room between them for the arrows.
+// Where everything stands, in SVG user units: main's array at the top left,
+// the row table under it with a slot per row, a row object beside each slot,
+// and each row's block of cells beside that, with room between them for the
+// arrows.
 constexpr int margin = 16;
-constexpr int gap = 64;
-constexpr int table_width = 180;
-constexpr int table_head = 48;
-constexpr int top = margin + table_head;
-constexpr int pitch = 52; // from one row to the next
+constexpr int gap = 40;
+constexpr int line_height = 16; // a box holds three lines of text
+constexpr int table_width = 170;
+constexpr int box_inset = 6; // of row objects and cells within their row's band
+constexpr int box_height = 3 * line_height + 2 * box_inset;
+constexpr int pitch = box_height + 2 * box_inset; // from one row to the next
+constexpr int table_y = margin + box_height + gap / 2;
+constexpr int table_head = 2 * line_height + 2 * box_inset;
+constexpr int top = table_y + table_head;
 constexpr int row_x = margin + table_width + gap;
 constexpr int row_width = 200;
 constexpr int block_x = row_x + row_width + gap;
-constexpr int cell_width = 136;
-constexpr int box_inset = 6; // of row objects and cells within their row's band
-constexpr int box_height = pitch - 2 * box_inset;
+constexpr int cell_width = 128;
 constexpr int text_inset = 6;
-constexpr int line_height = 16; // a box holds two lines of text
 constexpr int arrow_gap = 2;
 constexpr int ending_width = row_x + row_width - margin;
 
@@ -63,12 +70,17 @@ std::string text(int x, int y, const std::string& content, const char* css_class
     return out.str();
 }
 
-std::string arrow(int x1, int x2, int y)
+std::string arrow(int x1, int y1, int x2, int y2)
 {
     std::ostringstream out;
-    out << "<line x1=\"" << x1 << "\" y1=\"" << y << "\" x2=\"" << x2 << "\" y2=\"" << y
+    out << "<line x1=\"" << x1 << "\" y1=\"" << y1 << "\" x2=\"" << x2 << "\" y2=\"" << y2
         << "\" marker-end=\"url(#arrow)\"/>";
     return out.str();
+}
+
+std::string arrow(int x1, int x2, int y)
+{
+    return arrow(x1, y, x2, y);
 }
 
 std::string open_piece(std::size_t index, const char* kind)
@@ -76,7 +88,15 @@ std::string open_piece(std::size_t index, const char* kind)
     return "<g id=\"p" + std::to_string(index) + "\" class=\"piece " + kind + "\">";
 }
 
-// Every piece in its place from the start; the page's marks show or grey it.
+// An address, or the words that stand in for it until it is printed; the
+// page's marks show one of the two.
+std::string address_or(int x, int y, const std::string& address, const std::string& unprinted)
+{
+    return text(x, y, address, "address") + text(x, y, unprinted, "unprinted");
+}
+
+// Every piece in its place from the start; the page's marks show or grey it,
+// and choose between the texts it holds for before and after its line.
 std::string svg(const Replay& replay)
 {
     const Trace& trace = replay.trace();
@@ -85,6 +105,7 @@ std::string svg(const Replay& replay)
     const int right = trace.columns > 0 ? block_x + at(trace.columns) * cell_width : row_x + row_width;
     const int width = right + margin;
     const int height = ending_y + box_height + margin;
+    const int inner = text_inset;
 
     std::ostringstream out;
     out << R"(<svg id="picture" xmlns="http://www.w3.org/2000/svg" viewBox="0 0 )" << width << ' ' << height
@@ -93,28 +114,39 @@ std::string svg(const Replay& replay)
         << "<defs><marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" markerWidth=\"7\" "
            "markerHeight=\"7\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\"/></marker></defs>\n";
 
-    out << open_piece(Replay::table_piece, "table") << rect(margin, margin, table_width, table_head, "head")
-        << text(margin + text_inset, margin + box_inset + line_height, "row table")
-        << text(margin + text_inset, margin + box_inset + 2 * line_height, address_text(trace.table));
-    for (std::size_t r = 0; r < n; ++r) {
-        out << rect(margin, band(r), table_width, pitch)
-            << text(margin + text_inset, band(r) + box_inset + line_height, "[" + std::to_string(r) + "]");
-    }
-    out << "</g>\n";
+    out << open_piece(Replay::array_piece, "array") << rect(margin, margin, table_width, box_height, "head")
+        << text(margin + inner, margin + box_inset + line_height, "main's a (Array2D)")
+        << text(margin + inner, margin + box_inset + 2 * line_height, "rows = " + address_text(trace.table))
+        << text(margin + inner, margin + box_inset + 3 * line_height,
+                "size = " + (trace.ending == Ending::allocation_failed ? "not in the trace" : std::to_string(n)))
+        << arrow(margin + table_width / 2, margin + box_height, margin + table_width / 2, table_y - arrow_gap)
+        << "</g>\n";
+
+    out << open_piece(Replay::table_piece, "table") << rect(margin, table_y, table_width, table_head, "head")
+        << text(margin + inner, table_y + box_inset + line_height, "row table")
+        << text(margin + inner, table_y + box_inset + 2 * line_height, address_text(trace.table)) << "</g>\n";
 
     const auto note = ending_note(trace);
     out << open_piece(Replay::ending_piece, "ending") << rect(margin, ending_y, ending_width, box_height)
-        << text(margin + text_inset, ending_y + line_height, note[0])
-        << text(margin + text_inset, ending_y + 2 * line_height, note[1]) << "</g>\n";
+        << text(margin + inner, ending_y + line_height, note[0])
+        << text(margin + inner, ending_y + 2 * line_height, note[1]) << "</g>\n";
 
     for (std::size_t r = 0; r < n; ++r) {
         const Row& row = trace.rows[r];
         const int y = band(r) + box_inset;
         const int middle = band(r) + pitch / 2;
-        out << open_piece(replay.row_piece(r), "row") << arrow(margin + table_width, row_x - arrow_gap, middle)
-            << rect(row_x, y, row_width, box_height, "head")
-            << text(row_x + text_inset, y + line_height, "Array1D " + row_name(r))
-            << text(row_x + text_inset, y + 2 * line_height, address_text(row.address));
+        const std::string address = address_text(row.address);
+        out << open_piece(replay.slot_piece(r), "slot") << rect(margin, band(r), table_width, pitch)
+            << text(margin + inner, middle + inner, "[" + std::to_string(r) + "]")
+            << address_or(margin + 6 * inner, middle + inner, address, "nullptr")
+            << arrow(margin + table_width, row_x - arrow_gap, middle) << "</g>\n";
+        const std::string data = row.elements.empty() ? "not printed" : address_text(row.elements.front());
+        out << open_piece(replay.row_piece(r), "row") << rect(row_x, y, row_width, box_height, "head")
+            << text(row_x + inner, y + line_height, "Array1D row " + std::to_string(r))
+            << text(row_x + row_width - inner, y + line_height, "size = " + std::to_string(row.elements.size()),
+                    "field")
+            << address_or(row_x + inner, y + 2 * line_height, address, "address not printed yet")
+            << text(row_x + inner, y + 3 * line_height, "data = " + data);
         if (!row.elements.empty()) {
             out << arrow(row_x + row_width, block_x - arrow_gap, middle);
         }
@@ -122,27 +154,140 @@ std::string svg(const Replay& replay)
         for (std::size_t j = 0; j < row.elements.size(); ++j) {
             const int x = block_x + at(j) * cell_width;
             out << open_piece(replay.cell_piece(r, j), "cell") << rect(x, y, cell_width, box_height)
-                << text(x + text_inset, y + line_height, cell_name(r, j))
-                << text(x + text_inset, y + 2 * line_height, address_text(row.elements[j]))
-                << text(x + cell_width - text_inset, y + line_height, "1", "value") << "</g>\n";
+                << text(x + inner, y + line_height, cell_name(r, j))
+                << address_or(x + inner, y + 2 * line_height, address_text(row.elements[j]), "not printed yet")
+                << text(x + cell_width - inner, y + line_height, "0", "value before")
+                << text(x + cell_width - inner, y + line_height, "1", "value after") << "</g>\n";
         }
     }
     out << "</svg>";
     return out.str();
 }
 
-// One trace line as a list item that carries what the page shows at it: each
-// piece the line changes with the names of its marks from then on, the piece
-// the line is about first, so that the page keeps it in sight; and the caption.
-std::string trace_item(const Step& step)
+// Numbers the addresses the trace prints, in the order it first prints them.
+class AddressIds {
+public:
+    std::size_t operator()(std::uint64_t address) { return ids.emplace(address, ids.size()).first->second; }
+
+private:
+    std::map<std::uint64_t, std::size_t> ids;
+};
+
+std::string joined(const std::vector<std::size_t>& numbers)
 {
+    std::string out;
+    for (const std::size_t number : numbers) {
+        out += (out.empty() ? "" : " ") + std::to_string(number);
+    }
+    return out;
+}
+
+// One trace line as a list item that carries what the page shows at it: each
+// piece the line changes, with the names of the marks it gains and loses; the
+// pieces it is about, the first kept in sight; the addresses it prints, by
+// number, so that the lines printing the same one can be matched; and the
+// caption.
+std::string trace_item(const Step& step, AddressIds& address_id, const std::string& stack, std::vector<unsigned>& drawn)
+{
+    // Each piece's marks as what they gain and lose at this line.
     std::string marks;
     for (const auto& change : step.changes) {
-        marks += (marks.empty() ? "" : ";") + std::to_string(change.piece) + "=" + mark::names_of(change.marks);
+        const unsigned before = drawn[change.piece];
+        for (const auto& [sign, bits] : {std::pair{'+', change.marks & ~before}, {'-', before & ~change.marks}}) {
+            if (bits != 0) {
+                marks += (marks.empty() ? "" : ";") + std::to_string(change.piece) + sign + mark::names_of(bits);
+            }
+        }
+        drawn[change.piece] = change.marks;
     }
-    return "<li data-marks=\"" + marks + "\" data-caption=\"" + escaped(step.caption) + "\">" + escaped(step.text) +
-           "</li>\n";
+    std::vector<std::size_t> prints;
+    for (const std::uint64_t address : step.prints) {
+        prints.push_back(address_id(address));
+    }
+    return "<li data-marks=\"" + marks + "\" data-focus=\"" + joined(step.focus) + "\" data-prints=\"" +
+           joined(prints) + "\" data-stack=\"" + stack + "\" data-caption=\"" + escaped(step.caption) + "\">" +
+           escaped(step.text) + "</li>\n";
 }
+
+// The program's source, a line an element, as the stack points into it.
+std::string source_pane()
+{
+    std::string out = "<div id=\"source\" tabindex=\"0\" aria-label=\"The program's source\">";
+    for (const SourceFile& file : program_sources()) {
+        const std::string path = escaped(file.path);
+        out += "<section class=\"file\"><h2>" + path + "</h2><pre>";
+        std::size_t number = 0;
+        std::size_t start = 0;
+        while (start < file.text.size()) {
+            const auto end = std::min(file.text.find('\n', start), file.text.size());
+            out += "<code data-file=\"" + path + "\" data-line=\"" + std::to_string(++number) + "\">" +
+                   escaped(file.text.substr(start, end - start)) + "</code>";
+            start = end + 1;
+        }
+        out += "</pre></section>";
+    }
+    return out + "</div>";
+}
+
+// The frames of a stack as list items, each value and row number left as a
+// slot to fill: one such template serves every line that one statement printed.
+std::string stack_template(const std::vector<Frame>& frames)
+{
+    std::string out;
+    for (const Frame& frame : frames) {
+        const std::string where = escaped(frame.file) + ":" + std::to_string(frame.line);
+        out += "<li data-function=\"" + escaped(frame.function) + "\" data-file=\"" + escaped(frame.file) +
+               "\" data-line=\"" + std::to_string(frame.line) + "\" data-last=\"" + std::to_string(frame.last_line) +
+               "\"><b>" + escaped(frame.function) + "</b> <span class=\"where\">" + where + "</span>";
+        std::string values;
+        for (const Frame::Value& value : frame.values) {
+            values += (values.empty() ? "" : ", ") + value.name + " = " +
+                      (value.value ? "<var></var>" : "<i>not in the trace</i>");
+        }
+        if (!values.empty()) {
+            out += " <span class=\"values\">" + values + "</span>";
+        }
+        if (frame.this_piece.starts_with("row object ")) {
+            out += " <span class=\"this\">this: row object <var></var></span>";
+        } else if (!frame.this_piece.empty()) {
+            out += " <span class=\"this\">this: " + escaped(frame.this_piece) + "</span>";
+        }
+        out += "</li>";
+    }
+    return out;
+}
+
+// What fills a template's slots at one line, in order.
+std::string stack_values(const std::vector<Frame>& frames)
+{
+    std::string out;
+    auto add = [&out](const std::string& value) { out += (out.empty() ? "" : " ") + value; };
+    for (const Frame& frame : frames) {
+        for (const Frame::Value& value : frame.values) {
+            if (value.value) {
+                add(std::to_string(*value.value));
+            }
+        }
+        if (frame.this_piece.starts_with("row object ")) {
+            add(frame.this_piece.substr(std::string_view("row object ").size()));
+        }
+    }
+    return out;
+}
+
+// What each mark of the picture means.
+constexpr std::string_view legend =
+    "<ul id=\"legend\" aria-label=\"What the marks mean\">"
+    "<li><span class=\"swatch allocated\"></span>allocated, its address not printed yet</li>"
+    "<li><span class=\"swatch shown\"></span>its address printed</li>"
+    "<li><span class=\"swatch written\"></span>written by main</li>"
+    "<li><span class=\"swatch read\"></span>read back by main</li>"
+    "<li><span class=\"swatch destroying\"></span>being destroyed</li>"
+    "<li><span class=\"swatch released\"></span>given back</li>"
+    "<li><span class=\"swatch focus\"></span>what the current line is about</li>"
+    "<li><span class=\"swatch match\"></span>trace lines that print an address this line prints</li>"
+    "<li><span class=\"swatch arrow\"></span>a pointer, to what it points at</li>"
+    "</ul>";
 
 } // namespace
 
@@ -165,19 +310,35 @@ std::string to_html(const Trace& trace)
          << "<style>" << assets::style << "</style>\n</head>\n<body>\n"
          << "<header><h1>" << escaped(title) << ": the trace, step by step</h1>" << escaped(summary(trace))
          << "</header>\n<main>\n<ol id=\"trace\" aria-label=\"The trace\">\n";
+    // One stack template for each statement that printed a line.
+    AddressIds address_id;
+    std::vector<unsigned> drawn(replay.piece_count());
+    std::map<Printer, std::size_t> template_of;
+    std::string templates;
     for (const Step& step : replay.steps()) {
-        page << trace_item(step);
+        const auto frames = stack_at(replay, step);
+        const auto [found, added] = template_of.emplace(step.printer, template_of.size());
+        if (added) {
+            templates += "<template id=\"stack" + std::to_string(found->second) + "\">" + stack_template(frames) +
+                         "</template>\n";
+        }
+        const std::string values = stack_values(frames);
+        page << trace_item(step, address_id, std::to_string(found->second) + (values.empty() ? "" : " " + values),
+                           drawn);
     }
-    page << "</ol>\n<section>\n<div id=\"controls\">"
+    page << "</ol>\n<section id=\"run\">\n<div id=\"controls\">"
          << "<button id=\"first\" type=\"button\" title=\"first line (Home)\">first</button>"
          << "<button id=\"back\" type=\"button\" title=\"line before (left arrow)\">back</button>"
          << "<button id=\"next\" type=\"button\" title=\"next line (right arrow)\">next</button>"
          << "<button id=\"last\" type=\"button\" title=\"last line (End)\">last</button>"
          << "<button id=\"play\" type=\"button\" title=\"play or pause (space)\" aria-pressed=\"false\">play</button>"
          << "<span id=\"counter\"></span></div>\n"
-         << "<div id=\"figure\">" << svg(replay) << "</div>\n<p id=\"caption\" aria-live=\"polite\">"
-         << escaped(replay.steps().front().caption) << "</p>\n</section>\n</main>\n"
-         << "<script>" << assets::script << "</script>\n</body>\n</html>\n";
+         << "<p id=\"caption\" aria-live=\"polite\">" << escaped(replay.steps().front().caption) << "</p>\n"
+         << "<div id=\"figure\">" << svg(replay) << "</div>\n"
+         << legend << "\n</section>\n<section id=\"program\" aria-label=\"The program\">\n"
+         << source_pane() << "\n<h2 id=\"stack-heading\">Call stack, innermost first</h2>\n"
+         << "<ol id=\"stack\" aria-labelledby=\"stack-heading\"></ol>\n</section>\n</main>\n"
+         << templates << "<script>" << assets::script << "</script>\n</body>\n</html>\n";
     return page.str();
 }
 

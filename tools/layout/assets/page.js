@@ -1,52 +1,110 @@
 'use strict';
 // Shows the state the tool worked out for each line, carried by the line's own
-// item: which pieces take which marks, the piece to keep in sight, and the
-// caption. It decides nothing about the run itself.
+// item: which pieces take which marks, the pieces the line is about, the
+// addresses it prints, its call stack and its caption. It decides nothing
+// about the run itself.
 (() => {
   const lines = document.querySelectorAll('#trace li');
   const total = lines.length;
-  const steps = Array.from(lines, (item) => {
-    const changes = item.dataset.marks.split(';').map((change) => change.split('='));
-    // The first piece a line changes is the one it is about.
-    return { changes, focus: document.getElementById('p' + changes[0][0]), caption: item.dataset.caption };
+  const numbers = (text) => (text ? text.split(' ') : []);
+  const steps = Array.from(lines, (item) => ({
+    // [piece id, '+' or '-', mark names]
+    changes: item.dataset.marks.split(';').map((change) => /^(\d+)([+-])(.*)$/.exec(change).slice(1)),
+    focus: numbers(item.dataset.focus).map((piece) => document.getElementById('p' + piece)),
+    prints: numbers(item.dataset.prints),
+    stack: numbers(item.dataset.stack),
+    caption: item.dataset.caption,
+  }));
+  // The lines that print each address.
+  const printedBy = new Map();
+  steps.forEach((step, k) => {
+    for (const address of step.prints) {
+      if (!printedBy.has(address)) printedBy.set(address, []);
+      printedBy.get(address).push(k);
+    }
   });
   const pieces = Array.from(document.querySelectorAll('#picture .piece'));
   const kinds = new Map(pieces.map((piece) => [piece.id, piece.getAttribute('class')]));
+  const sourceLines = new Map(
+    Array.from(document.querySelectorAll('#source [data-line]'), (el) => [el.dataset.file + ':' + el.dataset.line, el]),
+  );
+  const stack = document.getElementById('stack');
   const caption = document.getElementById('caption');
   const counter = document.getElementById('counter');
   const playButton = document.getElementById('play');
   const drawn = new Map();
+  let marked = []; // trace lines and source lines marked for the current line
+  let located = []; // the current trace line and statement
   let line = 0;
   let timer = null;
 
-  // The marks of every piece that the first n lines have marked, by piece id.
+  // The marks of every piece once the first n lines have marked them, by piece id.
   function marksAfter(n) {
     const state = new Map();
     for (let k = 0; k < n; ++k) {
-      for (const [piece, marks] of steps[k].changes) state.set('p' + piece, marks);
+      for (const [piece, sign, names] of steps[k].changes) {
+        const id = 'p' + piece;
+        if (!state.has(id)) state.set(id, new Set());
+        for (const name of names.split(' ')) {
+          if (sign === '+') state.get(id).add(name);
+          else state.get(id).delete(name);
+        }
+      }
     }
-    return state;
+    return new Map(Array.from(state, ([id, marks]) => [id, Array.from(marks).join(' ')]));
+  }
+
+  function mark(element, name) {
+    element.classList.add(name);
+    marked.push([element, name]);
+  }
+
+  // The frames from the statement's template, its slots filled for this line.
+  function showStack(step) {
+    const [id, ...values] = step.stack;
+    const frames = document.getElementById('stack' + id).content.cloneNode(true);
+    frames.querySelectorAll('var').forEach((slot, k) => {
+      slot.textContent = values[k];
+    });
+    stack.replaceChildren(frames);
+    stack.querySelectorAll('li').forEach((frame, depth) => {
+      const { file, line: first, last } = frame.dataset;
+      for (let k = Number(first); k <= Number(last); ++k) {
+        mark(sourceLines.get(file + ':' + k), depth === 0 ? 'executing' : 'caller');
+      }
+      if (depth === 0) {
+        const statement = sourceLines.get(file + ':' + first);
+        statement.setAttribute('aria-current', 'location');
+        located.push(statement);
+        statement.scrollIntoView({ block: 'nearest' });
+      }
+    });
   }
 
   function show(n) {
     n = Math.min(Math.max(n, 1), total);
+    const step = steps[n - 1];
     const state = marksAfter(n);
     for (const piece of pieces) {
-      const marks = state.get(piece.id) || '';
+      const marks = (state.get(piece.id) || '') + (step.focus.includes(piece) ? ' focus' : '');
       if (drawn.get(piece.id) === marks) continue;
       drawn.set(piece.id, marks);
-      piece.setAttribute('class', kinds.get(piece.id) + (marks ? ' ' + marks : ''));
+      piece.setAttribute('class', kinds.get(piece.id) + ' ' + marks);
     }
-    if (line) {
-      lines[line - 1].classList.remove('current');
-      lines[line - 1].removeAttribute('aria-current');
-    }
+    for (const [element, name] of marked) element.classList.remove(name);
+    marked = [];
+    for (const element of located) element.removeAttribute('aria-current');
+    located = [lines[n - 1]];
     line = n;
-    lines[n - 1].classList.add('current');
+    mark(lines[n - 1], 'current');
     lines[n - 1].setAttribute('aria-current', 'step');
+    for (const address of step.prints) {
+      for (const k of printedBy.get(address)) if (k !== n - 1) mark(lines[k], 'match');
+    }
+    showStack(step);
     lines[n - 1].scrollIntoView({ block: 'nearest' });
-    steps[n - 1].focus.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-    caption.textContent = steps[n - 1].caption;
+    if (step.focus.length) step.focus[0].scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    caption.textContent = step.caption;
     counter.textContent = 'line ' + n + ' of ' + total;
     if (location.hash !== '#' + n) {
       try {

@@ -1,0 +1,44 @@
+# Runs the program under gdb, recording the call stack at every line it
+# prints, then checks that the page array_layout makes of that trace shows
+# the same stack at every line.
+#
+# -DGDB=path -DPYTHON=path -DSTDBUF=path   gdb, Python 3 and coreutils' libstdbuf.so
+# -DPROGRAM=path -DARGS=a;b               the program and its arguments
+# -DFAIL_AT=n                             make its n-th allocation fail (a fault-injection build)
+# -DLAYOUT=path                           array_layout
+# -DSOURCE_ROOT=dir                       the tree the program was built from
+# -DLOG=path                              where the records, the trace and the page are kept
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "\\;" ";" ARGS "${ARGS}")
+set(gdb_script "${CMAKE_CURRENT_LIST_DIR}/gdb/record_stack.py")
+set(environment -ex "set environment _STDBUF_O=0" -ex "set environment LD_PRELOAD=${STDBUF}")
+if(DEFINED FAIL_AT)
+    list(APPEND environment -ex "set environment ARRAY_DEMO_FAIL_AT=${FAIL_AT}")
+endif()
+execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env "RECORDS=${LOG}.records" "SOURCE_ROOT=${SOURCE_ROOT}"
+            "${GDB}" -batch -nx ${environment} -x "${gdb_script}" --args "${PROGRAM}" ${ARGS}
+    RESULT_VARIABLE rc
+    OUTPUT_FILE "${LOG}.gdb.log"
+    ERROR_FILE "${LOG}.gdb.log")
+if(NOT rc EQUAL 0 OR NOT EXISTS "${LOG}.records")
+    file(READ "${LOG}.gdb.log" log)
+    message(FATAL_ERROR "gdb could not record the run (${rc}):\n${log}")
+endif()
+
+# The trace is what the program printed under gdb, so that its addresses are
+# the ones gdb saw.
+execute_process(
+    COMMAND "${PYTHON}" -c "import json, sys; sys.stdout.write(''.join(json.loads(l)['text'] + '\\n' for l in open(sys.argv[1])))"
+            "${LOG}.records"
+    OUTPUT_FILE "${LOG}.trace"
+    RESULT_VARIABLE rc)
+execute_process(COMMAND "${LAYOUT}" --html "${LOG}.trace" OUTPUT_FILE "${LOG}.html" ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "array_layout --html refused the trace gdb saw (${rc}): ${err}")
+endif()
+execute_process(COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/gdb/compare_stack.py" "${LOG}.records" "${LOG}.html"
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the page's call stack differs from gdb's")
+endif()

@@ -1,0 +1,245 @@
+#include "program.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace layout {
+
+namespace {
+
+constexpr std::size_t no_line = 0;
+
+// A source file's lines, and the blocks its braces open and close.
+class Source {
+public:
+    explicit Source(const SourceFile& source_file) : file(source_file)
+    {
+        std::size_t start = 0;
+        while (start < file.text.size()) {
+            const auto end = std::min(file.text.find('\n', start), file.text.size());
+            lines.push_back(file.text.substr(start, end - start));
+            start = end + 1;
+        }
+        match_braces();
+    }
+
+    [[nodiscard]] std::string_view path() const { return file.path; }
+
+    // The first line from `from` to `to` that holds `text`; the statement
+    // must be there, or the page would point at the wrong line.
+    [[nodiscard]] std::size_t find(std::string_view text, std::size_t from = 1, std::size_t to = no_line) const
+    {
+        const std::size_t last = to == no_line ? lines.size() : to;
+        for (std::size_t line = from; line <= last; ++line) {
+            if (lines[line - 1].find(text) != std::string_view::npos) {
+                return line;
+            }
+        }
+        throw std::runtime_error(std::string(file.path) + " has no \"" + std::string(text) +
+                                 "\" where the trace "
+                                 "says it printed");
+    }
+
+    // The lines of a function, from its signature to the brace that closes its body.
+    [[nodiscard]] std::pair<std::size_t, std::size_t> function(std::string_view signature) const
+    {
+        const std::size_t first = find(signature);
+        for (const auto& [open, close] : blocks) {
+            if (open >= first) {
+                return {first, close};
+            }
+        }
+        throw std::runtime_error(std::string(file.path) + ": no body after \"" + std::string(signature) + "\"");
+    }
+
+    // The line of the brace that closes the innermost block holding `line`.
+    [[nodiscard]] std::size_t block_end(std::size_t line) const
+    {
+        std::size_t end = no_line;
+        for (const auto& [open, close] : blocks) {
+            if (open < line && close >= line && (end == no_line || close < end)) {
+                end = close;
+            }
+        }
+        return end;
+    }
+
+    // The last line of the statement that starts at `line`.
+    [[nodiscard]] std::size_t statement_end(std::size_t line) const
+    {
+        while (line < lines.size() && lines[line - 1].find(';') == std::string_view::npos) {
+            ++line;
+        }
+        return line;
+    }
+
+private:
+    // Pairs the braces of the code, passing over strings, characters and comments.
+    void match_braces()
+    {
+        std::vector<std::size_t> open;
+        for (std::size_t number = 1; number <= lines.size(); ++number) {
+            const std::string_view text = lines[number - 1];
+            for (std::size_t k = 0; k < text.size(); ++k) {
+                const char c = text[k];
+                if (c == '/' && k + 1 < text.size() && text[k + 1] == '/') {
+                    break;
+                }
+                if (c == '"' || c == '\'') {
+                    for (++k; k < text.size() && text[k] != c; ++k) {
+                        k += text[k] == '\\' ? 1U : 0U;
+                    }
+                } else if (c == '{') {
+                    open.push_back(number);
+                } else if (c == '}' && !open.empty()) {
+                    blocks.emplace_back(open.back(), number);
+                    open.pop_back();
+                }
+            }
+        }
+        // In the order the blocks open.
+        std::sort(blocks.begin(), blocks.end());
+    }
+
+    SourceFile file;
+    std::vector<std::string_view> lines;
+    std::vector<std::pair<std::size_t, std::size_t>> blocks; // the lines of each '{' and its '}'
+};
+
+const Source& source(std::string_view path)
+{
+    static const std::vector<Source> all = [] {
+        std::vector<Source> sources;
+        for (const SourceFile& file : program_sources()) {
+            sources.emplace_back(file);
+        }
+        return sources;
+    }();
+    for (const Source& s : all) {
+        if (s.path() == path) {
+            return s;
+        }
+    }
+    throw std::runtime_error("the tool holds no " + std::string(path));
+}
+
+// The program's printing statements and calls, each found by its own text
+// within the function that holds it.
+class Locator {
+public:
+    Frame at(std::string function, const char* path, std::string_view signature, std::string_view statement,
+             std::size_t occurrence = 1) const
+    {
+        const Source& file = source(path);
+        const auto [first, last] = file.function(signature);
+        std::size_t line = first;
+        for (std::size_t k = 0; k < occurrence; ++k) {
+            line = file.find(statement, k == 0 ? first : line + 1, last);
+        }
+        return {std::move(function), file.path(), line, file.statement_end(line), {}, {}};
+    }
+
+    // main at the end of the block in which its array lives: where a debugger
+    // places the call of the array's destructor.
+    [[nodiscard]] Frame main_destroying_array() const
+    {
+        Frame frame = main_at("Array2D a(");
+        frame.line = source("src/main.cpp").block_end(frame.line);
+        frame.last_line = frame.line;
+        return frame;
+    }
+
+    [[nodiscard]] Frame main_at(std::string_view statement) const
+    {
+        return at("main", "src/main.cpp", "int main(", statement);
+    }
+};
+
+std::string quoted(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
+
+} // namespace
+
+std::vector<Frame> stack_at(const Replay& replay, const Step& step)
+{
+    const Trace& trace = replay.trace();
+    const Locator program;
+    const bool failed = trace.ending == Ending::allocation_failed;
+    // A failed run never shows how many rows were asked for, nor a run
+    // without rows how long a row was to be.
+    const std::optional<long long> n = failed ? std::nullopt : std::optional<long long>(trace.rows.size());
+    const std::optional<long long> m = trace.rows.empty() ? std::nullopt : std::optional<long long>(trace.columns);
+    const auto r = static_cast<long long>(step.row);
+    const auto k = static_cast<long long>(step.column);
+    const std::string row_object = "row object " + std::to_string(step.row);
+    const char* const arrays = "src/arrays.hpp";
+    const std::string_view array1d = "explicit Array1D(int n)";
+    const std::string_view array2d = "Array2D(int n, int m)";
+
+    auto with = [](Frame frame, std::vector<Frame::Value> values, std::string this_piece = "") {
+        frame.values = std::move(values);
+        frame.this_piece = std::move(this_piece);
+        return frame;
+    };
+    const auto row_destructor = [&] {
+        return with(program.at("Array1D::~Array1D", arrays, "~Array1D()", quoted(format::row_destroyed)), {},
+                    row_object);
+    };
+    const auto release = [&] {
+        return with(program.at("Array2D::release", arrays, "void release()", "delete rows[r]"), {{"r", r}}, "a");
+    };
+    const auto refusal = [&] {
+        return program.at("index_out_of_range", arrays, "void index_out_of_range()", quoted(format::out_of_range));
+    };
+    const std::string read = "a[" + std::to_string(read_row) + "][" + std::to_string(read_column) + "]";
+
+    switch (step.printer) {
+    case Printer::table:
+        return {with(program.at("Array2D::Array2D", arrays, array2d, quoted(std::string(format::table_prefix) + "%")),
+                     {{"n", n}, {"m", m}}, "a"),
+                program.main_at("Array2D a(")};
+    case Printer::element:
+        return {
+            with(program.at("Array1D::Array1D", arrays, array1d, quoted(std::string(format::element_prefix) + "%")),
+                 {{"n", m}, {"k", k}}, row_object),
+            with(program.at("Array2D::Array2D", arrays, array2d, "new Array1D("), {{"n", n}, {"m", m}, {"r", r}}, "a"),
+            program.main_at("Array2D a(")};
+    case Printer::row_object:
+        return {
+            with(program.at("Array2D::Array2D", arrays, array2d, quoted(std::string(format::table_prefix) + "%"), 2),
+                 {{"n", n}, {"m", m}, {"r", r}}, "a"),
+            program.main_at("Array2D a(")};
+    case Printer::fill:
+        return {with(program.main_at(quoted(std::string(format::fill_prefix) + "%")), {{"i", r}, {"j", k}})};
+    case Printer::value:
+        return {program.main_at(read)};
+    case Printer::array_destroyed:
+        return {with(program.at("Array2D::~Array2D", arrays, "~Array2D()", quoted(format::array_destroyed)), {}, "a"),
+                program.main_destroying_array()};
+    case Printer::row_destroyed:
+        return {row_destructor(), release(),
+                with(program.at("Array2D::~Array2D", arrays, "~Array2D()", "release();"), {}, "a"),
+                program.main_destroying_array()};
+    case Printer::row_given_back:
+        return {row_destructor(), release(),
+                with(program.at("Array2D::Array2D", arrays, array2d, "release();"), {{"n", n}, {"m", m}}, "a"),
+                program.main_at("Array2D a(")};
+    case Printer::row_out_of_range:
+        return {refusal(),
+                with(program.at("Array2D::operator[]", arrays, "Array1D& operator[](int i)", "index_out_of_range();"),
+                     {{"i", static_cast<long long>(read_row)}}, "a"),
+                program.main_at(read)};
+    case Printer::element_out_of_range:
+        return {refusal(),
+                with(program.at("Array1D::operator[]", arrays, "int& operator[](int i)", "index_out_of_range();"),
+                     {{"i", static_cast<long long>(read_column)}}, "row object " + std::to_string(read_row)),
+                program.main_at(read)};
+    }
+    return {};
+}
+
+} // namespace layout
