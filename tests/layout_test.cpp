@@ -564,8 +564,8 @@ struct Item {
 unsigned marks_named(const std::string& names)
 {
     unsigned marks = 0;
-    std::istringstream words(names);
-    for (std::string word; words >> word;) {
+    std::istringstream each(names);
+    for (std::string word; each >> word;) {
         const auto* found = std::find(layout::mark::names.begin(), layout::mark::names.end(), word);
         EXPECT_NE(found, layout::mark::names.end()) << word;
         marks |= 1U << static_cast<unsigned>(found - layout::mark::names.begin());
@@ -666,11 +666,10 @@ TEST_P(PageLines, CarryWhatTheReplayShowsAtEachLine)
                                                }))
                 << "line " << k + 1;
         }
-        std::vector<std::string> frames;
-        for (const auto& frame : layout::stack_at(replay, step)) {
-            frames.push_back(frame_text(frame));
-        }
-        EXPECT_EQ(got[k].stack, frames) << "line " << k + 1;
+        const auto frames = layout::stack_at(replay, step);
+        std::vector<std::string> texts(frames.size());
+        std::transform(frames.begin(), frames.end(), texts.begin(), frame_text);
+        EXPECT_EQ(got[k].stack, texts) << "line " << k + 1;
     }
 }
 

@@ -43,75 +43,60 @@ function watch(page, url) {
   return problems;
 }
 
-// What the page shows now, read off the DOM in one go.
+// What the page shows now, read off the DOM in one go: each piece drawn, by
+// name, with its marks and the texts a reader sees in it; the current line,
+// the lines marked as matching it, and the caption.
 function snapshot(page) {
   return page.evaluate(() => {
-    const classes = (el) => ({
-      shown: el.classList.contains('shown') && getComputedStyle(el).visibility === 'visible',
-      written: el.classList.contains('written'),
-      read: el.classList.contains('read'),
-      destroying: el.classList.contains('destroying'),
-      released: el.classList.contains('released'),
-    });
-    const texts = (el) => [...el.querySelectorAll('text')].map((t) => t.textContent);
+    const markNames = ['allocated', 'shown', 'written', 'read', 'destroying', 'released'];
+    const pieces = {};
+    const focus = [];
+    for (const el of document.querySelectorAll('#picture .piece')) {
+      const kind = [...el.classList].find((c) => ['array', 'table', 'ending', 'slot', 'row', 'cell'].includes(c));
+      const texts = [...el.querySelectorAll('text')].filter((t) => getComputedStyle(t).display !== 'none')
+        .map((t) => t.textContent);
+      const first = el.querySelector('text').textContent;
+      const name = { slot: `slot ${first.slice(1, -1)}`, row: `row ${first.split(' ').pop()}`, cell: `cell ${first}` }[kind]
+        || kind;
+      if (el.classList.contains('focus')) focus.push(name);
+      if (getComputedStyle(el).visibility !== 'visible') continue;
+      pieces[name] = { marks: markNames.filter((m) => el.classList.contains(m)), texts };
+    }
+    const items = [...document.querySelectorAll('#trace li')];
     const headFill = (el) => getComputedStyle(el.querySelector('rect.head')).fill;
-    const current = [...document.querySelectorAll('#trace li')].findIndex((li) => li.classList.contains('current'));
     return {
-      line: current + 1,
+      line: items.findIndex((li) => li.classList.contains('current')) + 1,
       currents: document.querySelectorAll('#trace li.current').length,
+      stepAttribute: items.findIndex((li) => li.getAttribute('aria-current') === 'step') + 1,
+      matches: items.flatMap((li, k) => (li.classList.contains('match') ? [k + 1] : [])),
       hash: location.hash,
       caption: document.getElementById('caption').textContent,
-      table: classes(document.querySelector('.piece.table')),
+      pieces,
+      focus,
       // As drawn: the table's head beside the heads of the rows released.
       tableHeadFill: headFill(document.querySelector('.piece.table')),
       releasedRowHeadFills: [...document.querySelectorAll('.piece.row.released')].map(headFill),
-      ending: classes(document.querySelector('.piece.ending')),
-      rows: [...document.querySelectorAll('.piece.row')].map((el) => ({ texts: texts(el), ...classes(el) })),
-      cells: [...document.querySelectorAll('.piece.cell')].map((el) => ({ texts: texts(el), ...classes(el) })),
     };
   });
 }
 
-// One comparison a line: what the page shows against what the trace has shown
-// so far. A piece not yet printed is checked only for being hidden.
+// One comparison a line: what the page shows against what the trace has shown so far.
 function checkAgainstTrace(seen, lines, n) {
   const want = expectedAfter(lines, n);
-  const hiddenUnless = (piece, printed, view) => (printed ? view : { shown: false });
-  const shownView = (piece) => (piece.shown ? piece : { shown: false });
-  const seenView = {
-    line: seen.line,
-    currents: seen.currents,
-    table: seen.table,
-    ending: seen.ending.shown,
-    rows: seen.rows.map((row) => shownView({ texts: row.texts, shown: row.shown, released: row.released })),
-    cells: seen.cells.map((cell) =>
-      shownView({ texts: cell.texts.slice(0, 2), shown: cell.shown, written: cell.written, read: cell.read,
-        released: cell.released })),
-  };
-  const wantView = {
-    line: n,
-    currents: 1,
-    table: { shown: true, written: false, read: false, ...want.table },
-    ending: want.ending,
-    rows: seen.rows.map((row, r) => hiddenUnless(row, want.rows[r], {
-      texts: [`Array1D row ${r}`, want.rows[r]?.address], shown: true, released: want.rows[r]?.released,
-    })),
-    cells: seen.cells.map((cell) => {
-      const printed = want.cells.get(cell.texts[0]);
-      return hiddenUnless(cell, printed, {
-        texts: [cell.texts[0], printed?.address], shown: true, written: printed?.written, read: printed?.read,
-        released: printed?.released,
-      });
-    }),
-  };
-  expect(seenView, `at line ${n}`).toEqual(wantView);
+  const wantPieces = {};
+  for (const [name, { marks, texts }] of want.pieces) {
+    wantPieces[name] = { marks: ['allocated', 'shown', 'written', 'read', 'destroying', 'released'].filter((m) =>
+      marks.has(m)), texts: texts ?? seen.pieces[name]?.texts };
+  }
+  expect({ line: seen.line, currents: seen.currents, step: seen.stepAttribute, pieces: seen.pieces },
+    `at line ${n}`).toEqual({ line: n, currents: 1, step: n, pieces: wantPieces });
+  expect(seen.focus.sort(), `the pieces line ${n} is about`).toEqual([...want.focus].sort());
+  expect(seen.matches, `the lines matching line ${n}`).toEqual(want.matches);
+  expect(seen.caption.length, `the caption at line ${n}`).toBeGreaterThan(20);
   // A table given back is drawn like the rows given back before it.
-  if (want.table.released) {
+  if (want.pieces.get('table').marks.has('released')) {
     for (const fill of seen.releasedRowHeadFills) expect(seen.tableHeadFill, `the table's head at line ${n}`).toBe(fill);
   }
-  expect(seen.caption.length, `the caption at line ${n}`).toBeGreaterThan(20);
-  // Every piece the trace has printed is on the page.
-  expect(seen.cells.filter((c) => c.shown).length, `cells at line ${n}`).toBe(want.cells.size);
 }
 
 for (const run of runs) {
@@ -236,4 +221,79 @@ test('a 64 x 64 page steps correctly, and how long a step takes', async ({ page 
   console.log(`64 x 64 page: ${bytes} bytes; one step, to the next frame: median ${times[20].toFixed(1)} ms, ` +
     `slowest ${times[times.length - 1].toFixed(1)} ms`);
   expect(problems).toEqual([]);
+});
+
+// The source and the stack at every line, against what gdb saw while the
+// program printed that line: the pages of the stack tests, made from the trace
+// printed under gdb.
+const stackRuns = ['4x2', '3x5', '1x2', '4x1', '0x2', '4x0', 'allocation_2_fails', 'allocation_5_fails',
+  'allocation_8_fails'];
+for (const name of stackRuns) {
+  test(`${name}: the statement and the stack at every line are gdb's`, async ({ page }) => {
+    const base = path.join(build, 'default', 'tests', `stack.${name}`);
+    for (const file of [base + '.records', base + '.html']) {
+      if (!existsSync(file)) throw new Error(`${file} is missing: run cmake --workflow --preset test, with gdb`);
+    }
+    const records = readFileSync(base + '.records', 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+    const url = pathToFileURL(base + '.html').href;
+    const problems = watch(page, url);
+    await page.goto(url);
+    for (let n = 1; n <= records.length; ++n) {
+      if (n > 1) await page.keyboard.press('ArrowRight');
+      const seen = await page.evaluate(() => ({
+        frames: [...document.querySelectorAll('#stack > li')].map((li) => ({
+          function: li.dataset.function, file: li.dataset.file, line: Number(li.dataset.line), text: li.textContent,
+        })),
+        located: [...document.querySelectorAll('[aria-current="location"]')].map((el) => ({
+          file: el.dataset.file, line: Number(el.dataset.line),
+        })),
+      }));
+      const frames = records[n - 1].frames;
+      expect(seen.frames.map(({ function: f, file, line }) => ({ function: f, file, line })), `line ${n}`)
+        .toEqual(frames.map(({ function: f, file, line }) => ({ function: f, file, line })));
+      expect(seen.located, `the statement at line ${n}`).toEqual([{ file: frames[0].file, line: frames[0].line }]);
+      frames.forEach((frame, depth) => {
+        for (const [value, number] of Object.entries(frame.values)) {
+          const shown = seen.frames[depth].text;
+          expect(shown.includes(`${value} = ${number}`) || shown.includes(`${value} = not in the trace`),
+            `line ${n}, ${frame.function}: ${value} = ${number} in "${shown}"`).toBe(true);
+        }
+      });
+    }
+    expect(problems).toEqual([]);
+  });
+}
+
+// At 1280 x 800, at every line of the 4 x 2 run, the page itself does not
+// scroll, and the current line, its statement, the piece it is about and the
+// caption are all in view, the caption whole in its box.
+test('4x2 at 1280 x 800: everything a line is about is in view', async ({ page }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  const { url } = files({ preset: 'default', test: 'layout.4x2' });
+  const trace = parseTrace(files({ preset: 'default', test: 'layout.4x2' }).trace);
+  await page.goto(url);
+  for (let n = 1; n <= trace.length; ++n) {
+    if (n > 1) await page.keyboard.press('ArrowRight');
+    const view = await page.evaluate(() => {
+      // Within the window and within the visible part of the pane that holds it.
+      const inView = (el, pane) => {
+        const r = el.getBoundingClientRect();
+        const p = pane.getBoundingClientRect();
+        return r.top >= Math.max(0, p.top) - 1 && r.bottom <= Math.min(innerHeight, p.bottom) + 1 &&
+          r.left >= Math.max(0, p.left) - 1 && r.right <= Math.min(innerWidth, p.right) + 1;
+      };
+      const caption = document.getElementById('caption');
+      const focus = document.querySelector('#picture .focus rect');
+      return {
+        pageScrolls: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth,
+        line: inView(document.querySelector('#trace li.current'), document.getElementById('trace')),
+        statement: inView(document.querySelector('[aria-current="location"]'), document.getElementById('source')),
+        piece: focus === null || inView(focus, document.getElementById('figure')),
+        caption: inView(caption, document.body),
+        captionFits: caption.scrollHeight <= caption.clientHeight,
+      };
+    });
+    expect(view, `line ${n}`).toEqual({ pageScrolls: false, line: true, statement: true, piece: true, caption: true,
+      captionFits: true });
+  }
 });

@@ -1,4 +1,4 @@
-// Takes the README's screenshot: one step of the 4 x 2 run's page.
+// Takes the README's screenshot: one step of the 4 x 2 run's page, at 1280 x 800.
 //   node screenshot.js [PAGE#LINE] [PNG]
 import { chromium } from '@playwright/test';
 import path from 'node:path';
@@ -11,7 +11,7 @@ const out = process.argv[3] || path.join(root, 'docs/page.png');
 
 const browser = await chromium.launch(launchOptions);
 try {
-  const tab = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+  const tab = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   await tab.goto(page);
   await tab.screenshot({ path: out });
   console.log(`wrote ${out}`);

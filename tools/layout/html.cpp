@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -37,6 +38,7 @@ constexpr int cell_width = 128;
 constexpr int text_inset = 6;
 constexpr int arrow_gap = 2;
 constexpr int ending_width = row_x + row_width - margin;
+constexpr int slot_value_x = 36; // after the widest slot number, "[63]"
 
 int at(std::size_t index)
 {
@@ -138,7 +140,7 @@ std::string svg(const Replay& replay)
         const std::string address = address_text(row.address);
         out << open_piece(replay.slot_piece(r), "slot") << rect(margin, band(r), table_width, pitch)
             << text(margin + inner, middle + inner, "[" + std::to_string(r) + "]")
-            << address_or(margin + 6 * inner, middle + inner, address, "nullptr")
+            << address_or(margin + slot_value_x, middle + inner, address, "nullptr")
             << arrow(margin + table_width, row_x - arrow_gap, middle) << "</g>\n";
         const std::string data = row.elements.empty() ? "not printed" : address_text(row.elements.front());
         out << open_piece(replay.row_piece(r), "row") << rect(row_x, y, row_width, box_height, "head")
@@ -200,10 +202,8 @@ std::string trace_item(const Step& step, AddressIds& address_id, const std::stri
         }
         drawn[change.piece] = change.marks;
     }
-    std::vector<std::size_t> prints;
-    for (const std::uint64_t address : step.prints) {
-        prints.push_back(address_id(address));
-    }
+    std::vector<std::size_t> prints(step.prints.size());
+    std::transform(step.prints.begin(), step.prints.end(), prints.begin(), std::ref(address_id));
     return "<li data-marks=\"" + marks + "\" data-focus=\"" + joined(step.focus) + "\" data-prints=\"" +
            joined(prints) + "\" data-stack=\"" + stack + "\" data-caption=\"" + escaped(step.caption) + "\">" +
            escaped(step.text) + "</li>\n";
@@ -212,7 +212,7 @@ std::string trace_item(const Step& step, AddressIds& address_id, const std::stri
 // The program's source, a line an element, as the stack points into it.
 std::string source_pane()
 {
-    std::string out = "<div id=\"source\" tabindex=\"0\" aria-label=\"The program's source\">";
+    std::string out = R"(<div id="source" tabindex="0" aria-label="The program's source">)";
     for (const SourceFile& file : program_sources()) {
         const std::string path = escaped(file.path);
         out += "<section class=\"file\"><h2>" + path + "</h2><pre>";
@@ -333,7 +333,7 @@ std::string to_html(const Trace& trace)
          << "<button id=\"last\" type=\"button\" title=\"last line (End)\">last</button>"
          << "<button id=\"play\" type=\"button\" title=\"play or pause (space)\" aria-pressed=\"false\">play</button>"
          << "<span id=\"counter\"></span></div>\n"
-         << "<p id=\"caption\" aria-live=\"polite\">" << escaped(replay.steps().front().caption) << "</p>\n"
+         << R"(<p id="caption" aria-live="polite">)" << escaped(replay.steps().front().caption) << "</p>\n"
          << "<div id=\"figure\">" << svg(replay) << "</div>\n"
          << legend << "\n</section>\n<section id=\"program\" aria-label=\"The program\">\n"
          << source_pane() << "\n<h2 id=\"stack-heading\">Call stack, innermost first</h2>\n"

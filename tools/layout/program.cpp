@@ -110,27 +110,19 @@ private:
 
 const Source& source(std::string_view path)
 {
-    static const std::vector<Source> all = [] {
-        std::vector<Source> sources;
-        for (const SourceFile& file : program_sources()) {
-            sources.emplace_back(file);
-        }
-        return sources;
-    }();
-    for (const Source& s : all) {
-        if (s.path() == path) {
-            return s;
-        }
+    static const std::vector<Source> all(program_sources().begin(), program_sources().end());
+    const auto found = std::find_if(all.begin(), all.end(), [path](const Source& s) { return s.path() == path; });
+    if (found == all.end()) {
+        throw std::runtime_error("the tool holds no " + std::string(path));
     }
-    throw std::runtime_error("the tool holds no " + std::string(path));
+    return *found;
 }
 
 // The program's printing statements and calls, each found by its own text
 // within the function that holds it.
-class Locator {
-public:
-    Frame at(std::string function, const char* path, std::string_view signature, std::string_view statement,
-             std::size_t occurrence = 1) const
+struct Locator {
+    static Frame at(std::string function, const char* path, std::string_view signature, std::string_view statement,
+                    std::size_t occurrence = 1)
     {
         const Source& file = source(path);
         const auto [first, last] = file.function(signature);
@@ -143,7 +135,7 @@ public:
 
     // main at the end of the block in which its array lives: where a debugger
     // places the call of the array's destructor.
-    [[nodiscard]] Frame main_destroying_array() const
+    static Frame main_destroying_array()
     {
         Frame frame = main_at("Array2D a(");
         frame.line = source("src/main.cpp").block_end(frame.line);
@@ -151,10 +143,7 @@ public:
         return frame;
     }
 
-    [[nodiscard]] Frame main_at(std::string_view statement) const
-    {
-        return at("main", "src/main.cpp", "int main(", statement);
-    }
+    static Frame main_at(std::string_view statement) { return at("main", "src/main.cpp", "int main(", statement); }
 };
 
 std::string quoted(std::string_view text)
@@ -167,7 +156,6 @@ std::string quoted(std::string_view text)
 std::vector<Frame> stack_at(const Replay& replay, const Step& step)
 {
     const Trace& trace = replay.trace();
-    const Locator program;
     const bool failed = trace.ending == Ending::allocation_failed;
     // A failed run never shows how many rows were asked for, nor a run
     // without rows how long a row was to be.
@@ -186,58 +174,58 @@ std::vector<Frame> stack_at(const Replay& replay, const Step& step)
         return frame;
     };
     const auto row_destructor = [&] {
-        return with(program.at("Array1D::~Array1D", arrays, "~Array1D()", quoted(format::row_destroyed)), {},
+        return with(Locator::at("Array1D::~Array1D", arrays, "~Array1D()", quoted(format::row_destroyed)), {},
                     row_object);
     };
     const auto release = [&] {
-        return with(program.at("Array2D::release", arrays, "void release()", "delete rows[r]"), {{"r", r}}, "a");
+        return with(Locator::at("Array2D::release", arrays, "void release()", "delete rows[r]"), {{"r", r}}, "a");
     };
     const auto refusal = [&] {
-        return program.at("index_out_of_range", arrays, "void index_out_of_range()", quoted(format::out_of_range));
+        return Locator::at("index_out_of_range", arrays, "void index_out_of_range()", quoted(format::out_of_range));
     };
     const std::string read = "a[" + std::to_string(read_row) + "][" + std::to_string(read_column) + "]";
 
     switch (step.printer) {
     case Printer::table:
-        return {with(program.at("Array2D::Array2D", arrays, array2d, quoted(std::string(format::table_prefix) + "%")),
+        return {with(Locator::at("Array2D::Array2D", arrays, array2d, quoted(std::string(format::table_prefix) + "%")),
                      {{"n", n}, {"m", m}}, "a"),
-                program.main_at("Array2D a(")};
+                Locator::main_at("Array2D a(")};
     case Printer::element:
         return {
-            with(program.at("Array1D::Array1D", arrays, array1d, quoted(std::string(format::element_prefix) + "%")),
+            with(Locator::at("Array1D::Array1D", arrays, array1d, quoted(std::string(format::element_prefix) + "%")),
                  {{"n", m}, {"k", k}}, row_object),
-            with(program.at("Array2D::Array2D", arrays, array2d, "new Array1D("), {{"n", n}, {"m", m}, {"r", r}}, "a"),
-            program.main_at("Array2D a(")};
+            with(Locator::at("Array2D::Array2D", arrays, array2d, "new Array1D("), {{"n", n}, {"m", m}, {"r", r}}, "a"),
+            Locator::main_at("Array2D a(")};
     case Printer::row_object:
         return {
-            with(program.at("Array2D::Array2D", arrays, array2d, quoted(std::string(format::table_prefix) + "%"), 2),
+            with(Locator::at("Array2D::Array2D", arrays, array2d, quoted(std::string(format::table_prefix) + "%"), 2),
                  {{"n", n}, {"m", m}, {"r", r}}, "a"),
-            program.main_at("Array2D a(")};
+            Locator::main_at("Array2D a(")};
     case Printer::fill:
-        return {with(program.main_at(quoted(std::string(format::fill_prefix) + "%")), {{"i", r}, {"j", k}})};
+        return {with(Locator::main_at(quoted(std::string(format::fill_prefix) + "%")), {{"i", r}, {"j", k}})};
     case Printer::value:
-        return {program.main_at(read)};
+        return {Locator::main_at(read)};
     case Printer::array_destroyed:
-        return {with(program.at("Array2D::~Array2D", arrays, "~Array2D()", quoted(format::array_destroyed)), {}, "a"),
-                program.main_destroying_array()};
+        return {with(Locator::at("Array2D::~Array2D", arrays, "~Array2D()", quoted(format::array_destroyed)), {}, "a"),
+                Locator::main_destroying_array()};
     case Printer::row_destroyed:
         return {row_destructor(), release(),
-                with(program.at("Array2D::~Array2D", arrays, "~Array2D()", "release();"), {}, "a"),
-                program.main_destroying_array()};
+                with(Locator::at("Array2D::~Array2D", arrays, "~Array2D()", "release();"), {}, "a"),
+                Locator::main_destroying_array()};
     case Printer::row_given_back:
         return {row_destructor(), release(),
-                with(program.at("Array2D::Array2D", arrays, array2d, "release();"), {{"n", n}, {"m", m}}, "a"),
-                program.main_at("Array2D a(")};
+                with(Locator::at("Array2D::Array2D", arrays, array2d, "release();"), {{"n", n}, {"m", m}}, "a"),
+                Locator::main_at("Array2D a(")};
     case Printer::row_out_of_range:
         return {refusal(),
-                with(program.at("Array2D::operator[]", arrays, "Array1D& operator[](int i)", "index_out_of_range();"),
+                with(Locator::at("Array2D::operator[]", arrays, "Array1D& operator[](int i)", "index_out_of_range();"),
                      {{"i", static_cast<long long>(read_row)}}, "a"),
-                program.main_at(read)};
+                Locator::main_at(read)};
     case Printer::element_out_of_range:
         return {refusal(),
-                with(program.at("Array1D::operator[]", arrays, "int& operator[](int i)", "index_out_of_range();"),
+                with(Locator::at("Array1D::operator[]", arrays, "int& operator[](int i)", "index_out_of_range();"),
                      {{"i", static_cast<long long>(read_column)}}, "row object " + std::to_string(read_row)),
-                program.main_at(read)};
+                Locator::main_at(read)};
     }
     return {};
 }

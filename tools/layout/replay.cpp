@@ -277,11 +277,13 @@ void Replay::release_row(std::size_t row, std::vector<Step::Change>& changes) co
 // Given back, nothing is still being destroyed.
 void Replay::release_table(std::vector<Step::Change>& changes) const
 {
-    for (const std::size_t piece : {table_piece, array_piece}) {
-        changes.push_back({piece, (current[piece] & ~mark::destroying) | mark::released});
-    }
+    const auto released = [this](std::size_t piece) {
+        return Step::Change{piece, (current[piece] & ~mark::destroying) | mark::released};
+    };
+    changes.push_back(released(table_piece));
+    changes.push_back(released(array_piece));
     for (std::size_t r = 0; r < run.rows.size(); ++r) {
-        changes.push_back({slot_piece(r), current[slot_piece(r)] | mark::released});
+        changes.push_back(released(slot_piece(r)));
     }
     changes.push_back({ending_piece, mark::shown});
 }

@@ -38,20 +38,23 @@
   let line = 0;
   let timer = null;
 
-  // The marks of every piece once the first n lines have marked them, by piece id.
-  function marksAfter(n) {
-    const state = new Map();
-    for (let k = 0; k < n; ++k) {
-      for (const [piece, sign, names] of steps[k].changes) {
-        const id = 'p' + piece;
-        if (!state.has(id)) state.set(id, new Set());
-        for (const name of names.split(' ')) {
-          if (sign === '+') state.get(id).add(name);
-          else state.get(id).delete(name);
-        }
+  // Each piece's marks as the lines shown so far left them. A line gains only
+  // marks a piece lacks and loses only marks it has, so a step back undoes it.
+  const state = new Map(pieces.map((piece) => [piece.id, new Set()]));
+  let applied = 0;
+  function apply(k, forward, touched) {
+    for (const [piece, sign, names] of steps[k].changes) {
+      const marks = state.get('p' + piece);
+      for (const name of names.split(' ')) {
+        if ((sign === '+') === forward) marks.add(name);
+        else marks.delete(name);
       }
+      touched.add('p' + piece);
     }
-    return new Map(Array.from(state, ([id, marks]) => [id, Array.from(marks).join(' ')]));
+  }
+  function marksAt(n, touched) {
+    for (; applied < n; ++applied) apply(applied, true, touched);
+    for (; applied > n; --applied) apply(applied - 1, false, touched);
   }
 
   function mark(element, name) {
@@ -84,12 +87,15 @@
   function show(n) {
     n = Math.min(Math.max(n, 1), total);
     const step = steps[n - 1];
-    const state = marksAfter(n);
-    for (const piece of pieces) {
-      const marks = (state.get(piece.id) || '') + (step.focus.includes(piece) ? ' focus' : '');
-      if (drawn.get(piece.id) === marks) continue;
-      drawn.set(piece.id, marks);
-      piece.setAttribute('class', kinds.get(piece.id) + ' ' + marks);
+    const touched = new Set(line ? steps[line - 1].focus.map((piece) => piece.id) : []);
+    for (const piece of step.focus) touched.add(piece.id);
+    marksAt(n, touched);
+    for (const id of touched) {
+      const piece = document.getElementById(id);
+      const marks = [...state.get(id)].join(' ') + (step.focus.includes(piece) ? ' focus' : '');
+      if (drawn.get(id) === marks) continue;
+      drawn.set(id, marks);
+      piece.setAttribute('class', kinds.get(id) + ' ' + marks);
     }
     for (const [element, name] of marked) element.classList.remove(name);
     marked = [];
