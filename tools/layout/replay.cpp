@@ -27,9 +27,11 @@ namespace {
 // row's elements to that step.
 constexpr std::uint64_t int_bytes = 4;
 
+// A distance between two addresses: on a 64-bit trace read by a 32-bit tool,
+// wider than a count.
 std::string bytes(std::uint64_t n)
 {
-    return counted(n, "byte");
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
 }
 
 // Where row r's block lies against row r - 1's, from their addresses, in
