@@ -329,6 +329,7 @@ struct Expected {
     std::vector<std::vector<unsigned>> marks_after; // before the first line, then after each
     std::vector<std::vector<std::size_t>> focus;
     std::vector<std::vector<std::uint64_t>> prints;
+    std::vector<std::optional<std::size_t>> this_piece; // once printed
 };
 
 Expected expected_by_line(const Lines& lines, const layout::Replay& replay)
@@ -337,7 +338,7 @@ Expected expected_by_line(const Lines& lines, const layout::Replay& replay)
     const std::size_t rows = replay.trace().rows.size();
     const std::size_t columns = replay.trace().columns;
     std::vector<unsigned> marks(replay.piece_count(), 0);
-    Expected want{{marks}, {}, {}};
+    Expected want{{marks}, {}, {}, {}};
     std::size_t row = 0;
     std::size_t column = 0;
     std::size_t writes = 0;
@@ -356,6 +357,7 @@ Expected expected_by_line(const Lines& lines, const layout::Replay& replay)
         const std::string& line = lines[k];
         std::vector<std::size_t> focus;
         std::vector<std::uint64_t> prints;
+        std::optional<std::size_t> this_piece;
         if (k == 0) {
             marks[Replay::table_piece] |= mark::shown;
             marks[Replay::array_piece] |= mark::shown;
@@ -402,6 +404,7 @@ Expected expected_by_line(const Lines& lines, const layout::Replay& replay)
                 marks[replay.cell_piece(released, j)] |= mark::released;
             }
             focus = {replay.row_piece(released)};
+            this_piece = replay.row_piece(released); // its destructor runs
             if (++released == rows) {
                 release_table();
             }
@@ -409,12 +412,16 @@ Expected expected_by_line(const Lines& lines, const layout::Replay& replay)
             marks[Replay::ending_piece] |= mark::shown;
             // The refusing operator[] is row 1's when there is one, else the array's.
             focus = {rows > 1 ? replay.row_piece(1) : Replay::array_piece};
+            if (rows > 1) {
+                this_piece = replay.row_piece(1); // its operator[] refuses
+            }
         } else {
             ADD_FAILURE() << "line " << k + 1 << " is no trace line: " << line;
         }
         want.marks_after.push_back(marks);
         want.focus.push_back(focus);
         want.prints.push_back(prints);
+        want.this_piece.push_back(this_piece);
     }
     return want;
 }
@@ -445,6 +452,7 @@ TEST_P(ReplayedRun, ShowsAfterEachLineExactlyWhatTheLinesSoFarHaveShown)
         EXPECT_EQ(step.text, lines[k]) << "line " << k + 1;
         EXPECT_EQ(step.focus, expected.focus[k]) << "line " << k + 1;
         EXPECT_EQ(step.prints, expected.prints[k]) << "line " << k + 1;
+        EXPECT_EQ(step.this_piece, expected.this_piece[k]) << "line " << k + 1;
         EXPECT_FALSE(step.caption.empty()) << "line " << k + 1;
     }
 }

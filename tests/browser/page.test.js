@@ -51,6 +51,7 @@ function snapshot(page) {
     const markNames = ['allocated', 'shown', 'written', 'read', 'destroying', 'released'];
     const pieces = {};
     const focus = [];
+    const self = [];
     for (const el of document.querySelectorAll('#picture .piece')) {
       const kind = [...el.classList].find((c) => ['array', 'table', 'ending', 'slot', 'row', 'cell'].includes(c));
       const texts = [...el.querySelectorAll('text')].filter((t) => getComputedStyle(t).display !== 'none')
@@ -59,6 +60,7 @@ function snapshot(page) {
       const name = { slot: `slot ${first.slice(1, -1)}`, row: `row ${first.split(' ').pop()}`, cell: `cell ${first}` }[kind]
         || kind;
       if (el.classList.contains('focus')) focus.push(name);
+      if (el.classList.contains('this')) self.push(name);
       if (getComputedStyle(el).visibility !== 'visible') continue;
       pieces[name] = { marks: markNames.filter((m) => el.classList.contains(m)), texts };
     }
@@ -73,6 +75,7 @@ function snapshot(page) {
       caption: document.getElementById('caption').textContent,
       pieces,
       focus,
+      self,
       // As drawn: the table's head beside the heads of the rows released.
       tableHeadFill: headFill(document.querySelector('.piece.table')),
       releasedRowHeadFills: [...document.querySelectorAll('.piece.row.released')].map(headFill),
@@ -91,6 +94,7 @@ function checkAgainstTrace(seen, lines, n) {
   expect({ line: seen.line, currents: seen.currents, step: seen.stepAttribute, pieces: seen.pieces },
     `at line ${n}`).toEqual({ line: n, currents: 1, step: n, pieces: wantPieces });
   expect(seen.focus.sort(), `the pieces line ${n} is about`).toEqual([...want.focus].sort());
+  expect(seen.self, `what this points to at line ${n}`).toEqual(want.self);
   expect(seen.matches, `the lines matching line ${n}`).toEqual(want.matches);
   expect(seen.caption.length, `the caption at line ${n}`).toBeGreaterThan(20);
   // A table given back is drawn like the rows given back before it.

@@ -101,10 +101,16 @@ export function expectedAfter(lines, n) {
       throw new Error(`line ${k + 1} is no trace line: ${line}`);
     }
   }
+  // A row object's destructor, or its operator[] refusing an element, runs with
+  // this pointing at it, by then printed.
+  const last = lines[n - 1];
+  let self = [];
+  if (last === 'Array1') self = [focus[0]];
+  if (last === 'Out of index range' && rows > 1) self = ['row 1'];
   const mine = printed(lines[n - 1]);
   const matches = [];
   lines.forEach((line, k) => {
     if (k !== n - 1 && printed(line).some((a) => mine.includes(a))) matches.push(k + 1);
   });
-  return { pieces, focus, matches };
+  return { pieces, focus, matches, self };
 }

@@ -144,7 +144,7 @@ std::string svg(const Replay& replay)
             << arrow(margin + table_width, row_x - arrow_gap, middle) << "</g>\n";
         const std::string data = row.elements.empty() ? "not printed" : address_text(row.elements.front());
         out << open_piece(replay.row_piece(r), "row") << rect(row_x, y, row_width, box_height, "head")
-            << text(row_x + inner, y + line_height, "Array1D row " + std::to_string(r))
+            << text(row_x + inner, y + line_height, "Array1D " + row_name(r))
             << text(row_x + row_width - inner, y + line_height, "size = " + std::to_string(row.elements.size()),
                     "field")
             << address_or(row_x + inner, y + 2 * line_height, address, "address not printed yet")
@@ -186,7 +186,8 @@ std::string joined(const std::vector<std::size_t>& numbers)
 
 // One trace line as a list item that carries what the page shows at it: each
 // piece the line changes, with the names of the marks it gains and loses; the
-// pieces it is about, the first kept in sight; the addresses it prints, by
+// pieces it is about, the first kept in sight; the row object `this` points
+// to, once its address is printed; the addresses it prints, by
 // number, so that the lines printing the same one can be matched; and the
 // caption.
 std::string trace_item(const Step& step, AddressIds& address_id, const std::string& stack, std::vector<unsigned>& drawn)
@@ -204,9 +205,10 @@ std::string trace_item(const Step& step, AddressIds& address_id, const std::stri
     }
     std::vector<std::size_t> prints(step.prints.size());
     std::transform(step.prints.begin(), step.prints.end(), prints.begin(), std::ref(address_id));
-    return "<li data-marks=\"" + marks + "\" data-focus=\"" + joined(step.focus) + "\" data-prints=\"" +
-           joined(prints) + "\" data-stack=\"" + stack + "\" data-caption=\"" + escaped(step.caption) + "\">" +
-           escaped(step.text) + "</li>\n";
+    const std::string this_piece = step.this_piece ? std::to_string(*step.this_piece) : "";
+    return "<li data-marks=\"" + marks + "\" data-focus=\"" + joined(step.focus) + "\" data-this=\"" + this_piece +
+           "\" data-prints=\"" + joined(prints) + "\" data-stack=\"" + stack + "\" data-caption=\"" +
+           escaped(step.caption) + "\">" + escaped(step.text) + "</li>\n";
 }
 
 // The program's source, a line an element, as the stack points into it.
@@ -285,6 +287,7 @@ constexpr std::string_view legend =
     "<li><span class=\"swatch destroying\"></span>being destroyed</li>"
     "<li><span class=\"swatch released\"></span>given back</li>"
     "<li><span class=\"swatch focus\"></span>what the current line is about</li>"
+    "<li><span class=\"swatch this\"></span>this: the object whose member function is running</li>"
     "<li><span class=\"swatch match\"></span>trace lines that print an address this line prints</li>"
     "<li><span class=\"swatch arrow\"></span>a pointer, to what it points at</li>"
     "</ul>";

@@ -244,7 +244,8 @@ void Replay::ending()
              {},
              no_row ? Printer::row_out_of_range : Printer::element_out_of_range,
              read_row,
-             read_column});
+             read_column,
+             no_row ? std::nullopt : std::optional<std::size_t>(row_piece(read_row))});
         return;
     }
     const std::size_t read = cell_piece(read_row, read_column);
@@ -312,6 +313,7 @@ void Replay::teardown(bool failed)
                   {},
                   failed ? Printer::row_given_back : Printer::row_destroyed,
                   r};
+        step.this_piece = row_piece(r);
         release_row(r, step.changes);
         if (r + 1 == n) {
             caption += failed ? " Last, the row table is given back, and main reports the failure on standard error."

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,9 @@ struct Step {
     Printer printer;
     std::size_t row = 0; // the row, and the element, the printing statement was at
     std::size_t column = 0;
+    // The piece that `this` of the running member function points to, once
+    // its address is printed: a row object's destructor or operator[].
+    std::optional<std::size_t> this_piece{};
 };
 
 // The picture of a trace, line by line: every piece has its place from the

@@ -11,6 +11,7 @@
     // [piece id, '+' or '-', mark names]
     changes: item.dataset.marks.split(';').map((change) => /^(\d+)([+-])(.*)$/.exec(change).slice(1)),
     focus: numbers(item.dataset.focus).map((piece) => document.getElementById('p' + piece)),
+    self: item.dataset.this ? document.getElementById('p' + item.dataset.this) : null,
     prints: numbers(item.dataset.prints),
     stack: numbers(item.dataset.stack),
     caption: item.dataset.caption,
@@ -87,12 +88,13 @@
   function show(n) {
     n = Math.min(Math.max(n, 1), total);
     const step = steps[n - 1];
-    const touched = new Set(line ? steps[line - 1].focus.map((piece) => piece.id) : []);
-    for (const piece of step.focus) touched.add(piece.id);
+    const before = line ? steps[line - 1] : { focus: [], self: null };
+    const touched = new Set([...before.focus, ...step.focus, before.self, step.self].filter(Boolean).map((p) => p.id));
     marksAt(n, touched);
     for (const id of touched) {
       const piece = document.getElementById(id);
-      const marks = [...state.get(id)].join(' ') + (step.focus.includes(piece) ? ' focus' : '');
+      const marks = [...state.get(id)].join(' ') + (step.focus.includes(piece) ? ' focus' : '') +
+        (step.self === piece ? ' this' : '');
       if (drawn.get(id) === marks) continue;
       drawn.set(id, marks);
       piece.setAttribute('class', kinds.get(id) + ' ' + marks);
