@@ -471,6 +471,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The page's style sheet knows the marks by these names.
 TEST(Replay, NamesEachMarkAsThePageStylesIt)
 {
+    EXPECT_EQ(mark::names_of(mark::allocated), "allocated");
     EXPECT_EQ(mark::names_of(mark::shown), "shown");
     EXPECT_EQ(mark::names_of(mark::written), "written");
     EXPECT_EQ(mark::names_of(mark::read), "read");
@@ -492,6 +493,7 @@ TEST(Replay, CaptionsSayWhatEachLineShowsAndWhyItComesWhereItDoes)
     says(2, "its own address is printed only when that returns");
     says(3, "[0][1] is 4 bytes after [0][0]");
     says(4, "slot 0, which held nullptr");
+    says(5, "The constructor of row 1 allocates its block the same way: [1][0] is its start.");
     // Measured from the trace: blocks 256 bytes apart, each of 8 bytes.
     says(7, "Its block starts 256 bytes above row 0's, 248 bytes past the end of that block");
     says(7, "A built-in int[4][2] would be one block of 32 bytes");
@@ -501,6 +503,8 @@ TEST(Replay, CaptionsSayWhatEachLineShowsAndWhyItComesWhereItDoes)
     says(16, "[1][0]: row 0 is done, so i moves on to row 1");
     says(22, "[1][1] back through both checked operators");
     says(23, "destructor prints first, then destroys its rows");
+    says(24, "The destructor of row 0 prints, then gives back its element block");
+    says(25, "Then row 1 goes the same way.");
     says(27, "row table is given back");
     // Said once, and only where it is true.
     for (std::size_t k = 0; k < steps.size(); ++k) {
@@ -708,6 +712,10 @@ TEST(Page, HoldsTheProgramAndItsOwnScriptAndStyleAndFetchesNothing)
             EXPECT_EQ(unescaped(between(page, element, "</code>").at(0)), line) << element;
         }
         EXPECT_GT(number, 20U) << file.path;
+        EXPECT_EQ(occurrences(page, "<code data-file=\"" + std::string(file.path) + "\" data-line=\"" +
+                                        std::to_string(number + 1) + "\">"),
+                  0U)
+            << "no line past the end of " << file.path;
     }
     EXPECT_EQ(unescaped(between(page, "<p id=\"caption\" aria-live=\"polite\">", "</p>").at(0)),
               replay.steps().front().caption);
@@ -926,6 +934,89 @@ TEST(Page, DrawsUpTo64By64InUnder4MBAndRefusesMore)
                       std::string("--html draws at most 64 rows and 64 elements per row; this trace has ") + size);
         }
     }
+}
+
+// --- Where each line comes from in the program -------------------------------
+
+// The file's text with `lines` put in before the first line that holds `before`.
+std::string with_lines_before(std::string_view text, std::string_view before, const std::string& lines)
+{
+    const auto at = text.rfind('\n', text.find(before));
+    EXPECT_NE(text.find(before), std::string_view::npos) << before;
+    std::string out(text);
+    out.insert(at + 1, lines);
+    return out;
+}
+
+std::string_view line_of(std::string_view text, std::size_t number)
+{
+    std::size_t start = 0;
+    for (std::size_t k = 1; k < number; ++k) {
+        start = text.find('\n', start) + 1;
+    }
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+const Lines two_rows_then_failure{"[2]   1000",
+                                  "[1]            3000",
+                                  "[1]            3004",
+                                  "[2]   2000",
+                                  "[1]            3100",
+                                  "[1]            3104",
+                                  "[2]   2040",
+                                  "Array1",
+                                  "Array1"};
+
+TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
+{
+    const auto built_in = layout::program_sources();
+    ASSERT_EQ(built_in.size(), 2U);
+    // Comments, strings and characters with braces in them, and lines moved.
+    const std::string arrays = with_lines_before(
+        with_lines_before(built_in[0].text, "explicit Array1D(int n)",
+                          "    static constexpr char open = '{';\n    static constexpr const char* both = \"}{\";\n"),
+        "std::printf(\"[1]", "            // a } in a comment, and a { too\n");
+    const std::string main =
+        with_lines_before(built_in[1].text, "Array2D a(", "        // }\n        const char* brace = \"}\";\n");
+    const std::vector<layout::SourceFile> edited{{built_in[0].path, arrays}, {built_in[1].path, main}};
+    const auto text_of = [](std::span<const layout::SourceFile> files, std::string_view path) {
+        return std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.path == path; })->text;
+    };
+
+    for (const Lines& lines :
+         {trace_lines(4, 2, base64), trace_lines(1, 2, base64), trace_lines(4, 1, base64), two_rows_then_failure}) {
+        const layout::Replay replay(layout::parse(joined(lines)));
+        for (const layout::Step& step : replay.steps()) {
+            const auto before = layout::stack_at(replay, step);
+            const auto after = layout::stack_at(replay, step, edited);
+            ASSERT_EQ(before.size(), after.size()) << step.text;
+            for (std::size_t f = 0; f < before.size(); ++f) {
+                EXPECT_EQ(after[f].function, before[f].function);
+                EXPECT_EQ(line_of(text_of(edited, after[f].file), after[f].line),
+                          line_of(text_of(built_in, before[f].file), before[f].line))
+                    << step.text << ": " << before[f].function;
+                EXPECT_EQ(after[f].last_line - after[f].line, before[f].last_line - before[f].line);
+            }
+        }
+    }
+
+    // A statement over two lines is highlighted whole.
+    const layout::Replay replay(layout::parse(joined(trace_lines(4, 2, base64))));
+    std::string two_lines(built_in[0].text);
+    const auto call = two_lines.find("\\n\", address_of(data + k));");
+    ASSERT_NE(call, std::string::npos);
+    two_lines.replace(call, 27, "\\n\",\n                        address_of(data + k));");
+    const std::vector<layout::SourceFile> wrapped{{built_in[0].path, two_lines}, built_in[1]};
+    const auto frames = layout::stack_at(replay, replay.steps()[1], wrapped);
+    EXPECT_EQ(frames[0].last_line, frames[0].line + 1);
+    EXPECT_NE(line_of(two_lines, frames[0].line + 1).find("address_of(data + k));"), std::string_view::npos);
+
+    // A statement the trace comes from and the source no longer has is an error, not a wrong line.
+    std::string without(built_in[0].text);
+    without.replace(without.find("\"Array2\""), 8, "\"Array_\"");
+    const std::vector<layout::SourceFile> missing{{built_in[0].path, without}, built_in[1]};
+    EXPECT_THROW(layout::stack_at(replay, replay.steps()[22], missing), std::runtime_error);
+    EXPECT_NO_THROW(layout::stack_at(replay, replay.steps()[21], missing));
 }
 
 // --- The command line ---------------------------------------------------------

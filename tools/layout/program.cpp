@@ -108,21 +108,14 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> blocks; // the lines of each '{' and its '}'
 };
 
-const Source& source(std::string_view path)
-{
-    static const std::vector<Source> all(program_sources().begin(), program_sources().end());
-    const auto found = std::find_if(all.begin(), all.end(), [path](const Source& s) { return s.path() == path; });
-    if (found == all.end()) {
-        throw std::runtime_error("the tool holds no " + std::string(path));
-    }
-    return *found;
-}
-
 // The program's printing statements and calls, each found by its own text
 // within the function that holds it.
-struct Locator {
-    static Frame at(std::string function, const char* path, std::string_view signature, std::string_view statement,
-                    std::size_t occurrence = 1)
+class Locator {
+public:
+    explicit Locator(std::span<const SourceFile> sources) : files(sources.begin(), sources.end()) {}
+
+    [[nodiscard]] Frame at(std::string function, const char* path, std::string_view signature,
+                           std::string_view statement, std::size_t occurrence = 1) const
     {
         const Source& file = source(path);
         const auto [first, last] = file.function(signature);
@@ -135,7 +128,7 @@ struct Locator {
 
     // main at the end of the block in which its array lives: where a debugger
     // places the call of the array's destructor.
-    static Frame main_destroying_array()
+    [[nodiscard]] Frame main_destroying_array() const
     {
         Frame frame = main_at("Array2D a(");
         frame.line = source("src/main.cpp").block_end(frame.line);
@@ -143,7 +136,23 @@ struct Locator {
         return frame;
     }
 
-    static Frame main_at(std::string_view statement) { return at("main", "src/main.cpp", "int main(", statement); }
+    [[nodiscard]] Frame main_at(std::string_view statement) const
+    {
+        return at("main", "src/main.cpp", "int main(", statement);
+    }
+
+private:
+    [[nodiscard]] const Source& source(std::string_view path) const
+    {
+        const auto found =
+            std::find_if(files.begin(), files.end(), [path](const Source& s) { return s.path() == path; });
+        if (found == files.end()) {
+            throw std::runtime_error("the tool holds no " + std::string(path));
+        }
+        return *found;
+    }
+
+    std::vector<Source> files;
 };
 
 std::string quoted(std::string_view text)
@@ -151,9 +160,7 @@ std::string quoted(std::string_view text)
     return "\"" + std::string(text) + "\"";
 }
 
-} // namespace
-
-std::vector<Frame> stack_at(const Replay& replay, const Step& step)
+std::vector<Frame> stack_in(const Replay& replay, const Step& step, const Locator& program)
 {
     const Trace& trace = replay.trace();
     const bool failed = trace.ending == Ending::allocation_failed;
@@ -174,60 +181,73 @@ std::vector<Frame> stack_at(const Replay& replay, const Step& step)
         return frame;
     };
     const auto row_destructor = [&] {
-        return with(Locator::at("Array1D::~Array1D", arrays, "~Array1D()", quoted(format::row_destroyed)), {},
+        return with(program.at("Array1D::~Array1D", arrays, "~Array1D()", quoted(format::row_destroyed)), {},
                     row_object);
     };
     const auto release = [&] {
-        return with(Locator::at("Array2D::release", arrays, "void release()", "delete rows[r]"), {{"r", r}}, "a");
+        return with(program.at("Array2D::release", arrays, "void release()", "delete rows[r]"), {{"r", r}}, "a");
     };
     const auto refusal = [&] {
-        return Locator::at("index_out_of_range", arrays, "void index_out_of_range()", quoted(format::out_of_range));
+        return program.at("index_out_of_range", arrays, "void index_out_of_range()", quoted(format::out_of_range));
     };
     const std::string read = "a[" + std::to_string(read_row) + "][" + std::to_string(read_column) + "]";
 
     switch (step.printer) {
     case Printer::table:
-        return {with(Locator::at("Array2D::Array2D", arrays, array2d, quoted(std::string(format::table_prefix) + "%")),
+        return {with(program.at("Array2D::Array2D", arrays, array2d, quoted(std::string(format::table_prefix) + "%")),
                      {{"n", n}, {"m", m}}, "a"),
-                Locator::main_at("Array2D a(")};
+                program.main_at("Array2D a(")};
     case Printer::element:
         return {
-            with(Locator::at("Array1D::Array1D", arrays, array1d, quoted(std::string(format::element_prefix) + "%")),
+            with(program.at("Array1D::Array1D", arrays, array1d, quoted(std::string(format::element_prefix) + "%")),
                  {{"n", m}, {"k", k}}, row_object),
-            with(Locator::at("Array2D::Array2D", arrays, array2d, "new Array1D("), {{"n", n}, {"m", m}, {"r", r}}, "a"),
-            Locator::main_at("Array2D a(")};
+            with(program.at("Array2D::Array2D", arrays, array2d, "new Array1D("), {{"n", n}, {"m", m}, {"r", r}}, "a"),
+            program.main_at("Array2D a(")};
     case Printer::row_object:
         return {
-            with(Locator::at("Array2D::Array2D", arrays, array2d, quoted(std::string(format::table_prefix) + "%"), 2),
+            with(program.at("Array2D::Array2D", arrays, array2d, quoted(std::string(format::table_prefix) + "%"), 2),
                  {{"n", n}, {"m", m}, {"r", r}}, "a"),
-            Locator::main_at("Array2D a(")};
+            program.main_at("Array2D a(")};
     case Printer::fill:
-        return {with(Locator::main_at(quoted(std::string(format::fill_prefix) + "%")), {{"i", r}, {"j", k}})};
+        return {with(program.main_at(quoted(std::string(format::fill_prefix) + "%")), {{"i", r}, {"j", k}})};
     case Printer::value:
-        return {Locator::main_at(read)};
+        return {program.main_at(read)};
     case Printer::array_destroyed:
-        return {with(Locator::at("Array2D::~Array2D", arrays, "~Array2D()", quoted(format::array_destroyed)), {}, "a"),
-                Locator::main_destroying_array()};
+        return {with(program.at("Array2D::~Array2D", arrays, "~Array2D()", quoted(format::array_destroyed)), {}, "a"),
+                program.main_destroying_array()};
     case Printer::row_destroyed:
         return {row_destructor(), release(),
-                with(Locator::at("Array2D::~Array2D", arrays, "~Array2D()", "release();"), {}, "a"),
-                Locator::main_destroying_array()};
+                with(program.at("Array2D::~Array2D", arrays, "~Array2D()", "release();"), {}, "a"),
+                program.main_destroying_array()};
     case Printer::row_given_back:
         return {row_destructor(), release(),
-                with(Locator::at("Array2D::Array2D", arrays, array2d, "release();"), {{"n", n}, {"m", m}}, "a"),
-                Locator::main_at("Array2D a(")};
+                with(program.at("Array2D::Array2D", arrays, array2d, "release();"), {{"n", n}, {"m", m}}, "a"),
+                program.main_at("Array2D a(")};
     case Printer::row_out_of_range:
         return {refusal(),
-                with(Locator::at("Array2D::operator[]", arrays, "Array1D& operator[](int i)", "index_out_of_range();"),
+                with(program.at("Array2D::operator[]", arrays, "Array1D& operator[](int i)", "index_out_of_range();"),
                      {{"i", static_cast<long long>(read_row)}}, "a"),
-                Locator::main_at(read)};
+                program.main_at(read)};
     case Printer::element_out_of_range:
         return {refusal(),
-                with(Locator::at("Array1D::operator[]", arrays, "int& operator[](int i)", "index_out_of_range();"),
+                with(program.at("Array1D::operator[]", arrays, "int& operator[](int i)", "index_out_of_range();"),
                      {{"i", static_cast<long long>(read_column)}}, "row object " + std::to_string(read_row)),
-                Locator::main_at(read)};
+                program.main_at(read)};
     }
     return {};
+}
+
+} // namespace
+
+std::vector<Frame> stack_at(const Replay& replay, const Step& step)
+{
+    static const Locator built_in(program_sources());
+    return stack_in(replay, step, built_in);
+}
+
+std::vector<Frame> stack_at(const Replay& replay, const Step& step, std::span<const SourceFile> sources)
+{
+    return stack_in(replay, step, Locator(sources));
 }
 
 } // namespace layout

@@ -25,8 +25,8 @@ std::span<const SourceFile> program_sources();
 struct Frame {
     std::string function; // as a debugger names it: "Array1D::Array1D", "main"
     std::string_view file;
-    std::size_t line = 0;      // the statement running: the one printing, or a call
-    std::size_t last_line = 0; // where that statement ends
+    std::size_t line{};      // the statement running: the one printing, or a call
+    std::size_t last_line{}; // where that statement ends
     struct Value {
         std::string name;
         std::optional<long long> value; // nothing when the trace cannot show it
@@ -39,6 +39,8 @@ struct Frame {
 // in the program's own source. Throws std::runtime_error when the source no
 // longer has a statement the trace comes from.
 std::vector<Frame> stack_at(const Replay& replay, const Step& step);
+// The same, found in other sources of the program.
+std::vector<Frame> stack_at(const Replay& replay, const Step& step, std::span<const SourceFile> sources);
 
 } // namespace layout
 

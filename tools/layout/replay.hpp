@@ -57,8 +57,8 @@ struct Step {
     std::vector<std::size_t> focus;    // the pieces the line is about; the first is kept in sight
     std::vector<std::uint64_t> prints; // the addresses it prints
     Printer printer;
-    std::size_t row = 0; // the row, and the element, the printing statement was at
-    std::size_t column = 0;
+    std::size_t row{}; // the row, and the element, the printing statement was at
+    std::size_t column{};
     // The piece that `this` of the running member function points to, once
     // its address is printed: a row object's destructor or operator[].
     std::optional<std::size_t> this_piece{};
