@@ -494,6 +494,7 @@ TEST(Replay, CaptionsSayWhatEachLineShowsAndWhyItComesWhereItDoes)
     says(3, "[0][1] is 4 bytes after [0][0]");
     says(4, "slot 0, which held nullptr");
     says(5, "The constructor of row 1 allocates its block the same way: [1][0] is its start.");
+    EXPECT_EQ(steps[5].caption, "[1][1] is 4 bytes after [1][0].");
     // Measured from the trace: blocks 256 bytes apart, each of 8 bytes.
     says(7, "Its block starts 256 bytes above row 0's, 248 bytes past the end of that block");
     says(7, "A built-in int[4][2] would be one block of 32 bytes");
@@ -971,13 +972,16 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
 {
     const auto built_in = layout::program_sources();
     ASSERT_EQ(built_in.size(), 2U);
-    // Comments, strings and characters with braces in them, and lines moved.
-    const std::string arrays = with_lines_before(
-        with_lines_before(built_in[0].text, "explicit Array1D(int n)",
-                          "    static constexpr char open = '{';\n    static constexpr const char* both = \"}{\";\n"),
-        "std::printf(\"[1]", "            // a } in a comment, and a { too\n");
-    const std::string main =
-        with_lines_before(built_in[1].text, "Array2D a(", "        // }\n        const char* brace = \"}\";\n");
+    // Lines moved, and braces in comments, strings and characters inside the
+    // functions, which would end them early if they were counted.
+    std::string arrays(built_in[0].text);
+    arrays = with_lines_before(arrays, "for (int k = 0;", "        static_cast<void>(\"\\\"}\"); // }\n");
+    arrays = with_lines_before(arrays, "try {", "        // }\n");
+    arrays = with_lines_before(arrays, "std::cout << \"Array1\"", "        static_cast<void>('}');\n");
+    arrays = with_lines_before(arrays, "explicit Array1D(int n)", "    // Moved down by a line.\n");
+    std::string main(built_in[1].text);
+    main = with_lines_before(main, "Array2D a(", "        // Moved down by two lines.\n        //\n");
+    main = with_lines_before(main, "std::printf(\"main", "                static_cast<void>(\"}\");\n");
     const std::vector<layout::SourceFile> edited{{built_in[0].path, arrays}, {built_in[1].path, main}};
     const auto text_of = [](std::span<const layout::SourceFile> files, std::string_view path) {
         return std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.path == path; })->text;
