@@ -7,6 +7,7 @@
 #
 # -DPROGRAM=path           the program, run through -DEMULATOR=... when set
 # -DARGS=a;b               its arguments
+# -DINPUT=path             what its standard input reads (unset: nothing)
 # -DLOG=path               where its output is kept, in LOG.out and LOG.err
 # -DEXPECTED=file          the expected standard output (unset: none, but THEN)
 # -DHEAD=n                 compare with only the first n expected lines ...
@@ -68,9 +69,13 @@ elseif(OUTPUT STREQUAL "full")
         OUTPUT_FILE /dev/full
         ERROR_FILE "${LOG}.err")
 else()
+    if(NOT DEFINED INPUT)
+        set(INPUT /dev/null)
+    endif()
     execute_process(
         COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS}
         RESULT_VARIABLE rc
+        INPUT_FILE "${INPUT}"
         OUTPUT_FILE "${LOG}.out"
         ERROR_FILE "${LOG}.err")
     file(READ "${LOG}.out" out)

@@ -520,6 +520,14 @@ TEST(Replay, CaptionsSayWhatEachLineShowsAndWhyItComesWhereItDoes)
         std::string::npos)
         << descending.steps().at(6).caption;
 
+    // Blocks that overlap, as only a trace written by hand can have them.
+    const layout::Replay overlapping(
+        layout::parse(joined({"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000",
+                              "[1]            3004", "[1]            3008", "[2]   2040", "Array1", "Array1"})));
+    EXPECT_NE(overlapping.steps().at(6).caption.find("Its block overlaps row 0's, which no allocator would do"),
+              std::string::npos)
+        << overlapping.steps().at(6).caption;
+
     const layout::Replay stopped(layout::parse(joined(trace_lines(4, 1, base64))));
     EXPECT_NE(stopped.steps().back().caption.find("row 1 has no element 1"), std::string::npos);
     EXPECT_NE(stopped.steps().back().caption.find("nothing is released"), std::string::npos);
@@ -975,7 +983,8 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
     // Lines moved, and braces in comments, strings and characters inside the
     // functions, which would end them early if they were counted.
     std::string arrays(built_in[0].text);
-    arrays = with_lines_before(arrays, "for (int k = 0;", "        static_cast<void>(\"\\\"}\"); // }\n");
+    arrays = with_lines_before(arrays, "for (int k = 0;",
+                               "        static_cast<void>(\"a \\\"} b\"); // }\n        {// a block\n        }\n");
     arrays = with_lines_before(arrays, "try {", "        // }\n");
     arrays = with_lines_before(arrays, "std::cout << \"Array1\"", "        static_cast<void>('}');\n");
     arrays = with_lines_before(arrays, "explicit Array1D(int n)", "    // Moved down by a line.\n");

@@ -9,8 +9,6 @@ namespace layout {
 
 namespace {
 
-constexpr std::size_t no_line = 0;
-
 // A source file's lines, and the blocks its braces open and close.
 class Source {
 public:
@@ -29,9 +27,9 @@ public:
 
     // The first line from `from` to `to` that holds `text`; the statement
     // must be there, or the page would point at the wrong line.
-    [[nodiscard]] std::size_t find(std::string_view text, std::size_t from = 1, std::size_t to = no_line) const
+    [[nodiscard]] std::size_t find(std::string_view text, std::size_t from, std::size_t to) const
     {
-        const std::size_t last = to == no_line ? lines.size() : to;
+        const std::size_t last = std::min(to, lines.size());
         for (std::size_t line = from; line <= last; ++line) {
             if (lines[line - 1].find(text) != std::string_view::npos) {
                 return line;
@@ -45,7 +43,7 @@ public:
     // The lines of a function, from its signature to the brace that closes its body.
     [[nodiscard]] std::pair<std::size_t, std::size_t> function(std::string_view signature) const
     {
-        const std::size_t first = find(signature);
+        const std::size_t first = find(signature, 1, lines.size());
         for (const auto& [open, close] : blocks) {
             if (open >= first) {
                 return {first, close};
@@ -57,10 +55,10 @@ public:
     // The line of the brace that closes the innermost block holding `line`.
     [[nodiscard]] std::size_t block_end(std::size_t line) const
     {
-        std::size_t end = no_line;
+        std::size_t end = lines.size();
         for (const auto& [open, close] : blocks) {
-            if (open < line && close >= line && (end == no_line || close < end)) {
-                end = close;
+            if (open < line && close >= line) {
+                end = std::min(end, close);
             }
         }
         return end;

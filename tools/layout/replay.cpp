@@ -42,6 +42,10 @@ std::string block_placement(const Trace& trace, std::size_t r)
     const std::uint64_t before = trace.rows[r - 1].elements.front();
     const std::uint64_t here = trace.rows[r].elements.front();
     const std::string other = row_name(r - 1) + "'s";
+    // No two allocations share storage; a trace written by hand may say otherwise.
+    if ((here > before ? here - before : before - here) < size) {
+        return "overlaps " + other + ", which no allocator would do";
+    }
     if (here > before) {
         return "starts " + bytes(here - before) + " above " + other + ", " + bytes(here - before - size) +
                " past the end of that block";
