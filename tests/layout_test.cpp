@@ -966,15 +966,18 @@ std::string_view line_of(std::string_view text, std::size_t number)
     return text.substr(start, text.find('\n', start) - start);
 }
 
-const Lines two_rows_then_failure{"[2]   1000",
-                                  "[1]            3000",
-                                  "[1]            3004",
-                                  "[2]   2000",
-                                  "[1]            3100",
-                                  "[1]            3104",
-                                  "[2]   2040",
-                                  "Array1",
-                                  "Array1"};
+Lines two_rows_then_failure()
+{
+    return {"[2]   1000",
+            "[1]            3000",
+            "[1]            3004",
+            "[2]   2000",
+            "[1]            3100",
+            "[1]            3104",
+            "[2]   2040",
+            "Array1",
+            "Array1"};
+}
 
 TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
 {
@@ -991,21 +994,21 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
     std::string main(built_in[1].text);
     main = with_lines_before(main, "Array2D a(", "        // Moved down by two lines.\n        //\n");
     main = with_lines_before(main, "std::printf(\"main", "                static_cast<void>(\"}\");\n");
-    const std::vector<layout::SourceFile> edited{{built_in[0].path, arrays}, {built_in[1].path, main}};
+    const std::vector<layout::SourceFile> moved{{built_in[0].path, arrays}, {built_in[1].path, main}};
     const auto text_of = [](std::span<const layout::SourceFile> files, std::string_view path) {
         return std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.path == path; })->text;
     };
 
     for (const Lines& lines :
-         {trace_lines(4, 2, base64), trace_lines(1, 2, base64), trace_lines(4, 1, base64), two_rows_then_failure}) {
+         {trace_lines(4, 2, base64), trace_lines(1, 2, base64), trace_lines(4, 1, base64), two_rows_then_failure()}) {
         const layout::Replay replay(layout::parse(joined(lines)));
         for (const layout::Step& step : replay.steps()) {
             const auto before = layout::stack_at(replay, step);
-            const auto after = layout::stack_at(replay, step, edited);
+            const auto after = layout::stack_at(replay, step, moved);
             ASSERT_EQ(before.size(), after.size()) << step.text;
             for (std::size_t f = 0; f < before.size(); ++f) {
                 EXPECT_EQ(after[f].function, before[f].function);
-                EXPECT_EQ(line_of(text_of(edited, after[f].file), after[f].line),
+                EXPECT_EQ(line_of(text_of(moved, after[f].file), after[f].line),
                           line_of(text_of(built_in, before[f].file), before[f].line))
                     << step.text << ": " << before[f].function;
                 EXPECT_EQ(after[f].last_line - after[f].line, before[f].last_line - before[f].line);
