@@ -527,6 +527,16 @@ TEST(Replay, CaptionsSayWhatEachLineShowsAndWhyItComesWhereItDoes)
     EXPECT_NE(overlapping.steps().at(6).caption.find("Its block overlaps row 0's, which no allocator would do"),
               std::string::npos)
         << overlapping.steps().at(6).caption;
+    // Right after the block before it, and one byte after.
+    for (const auto& [second, placement] :
+         {std::pair{"3008", "starts 8 bytes above row 0's, 0 bytes past the end of that block"},
+          std::pair{"3009", "starts 9 bytes above row 0's, 1 byte past the end of that block"}}) {
+        const layout::Replay close(layout::parse(
+            joined({"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000",
+                    std::string("[1]            ") + second,
+                    "[1]            " + hex(std::stoull(second, nullptr, 16) + 4), "[2]   2040", "Array1", "Array1"})));
+        EXPECT_NE(close.steps().at(6).caption.find(placement), std::string::npos) << close.steps().at(6).caption;
+    }
 
     const layout::Replay stopped(layout::parse(joined(trace_lines(4, 1, base64))));
     EXPECT_NE(stopped.steps().back().caption.find("row 1 has no element 1"), std::string::npos);
@@ -856,6 +866,8 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
     EXPECT_TRUE(array.boxes.at(0).holds(array.arrows[0].x1, array.arrows[0].y1) &&
                 head.holds(array.arrows[0].x2, array.arrows[0].y2 + 2) && array.arrows[0].y2 <= head.y)
         << "the arrow from a to the table";
+    EXPECT_TRUE(2 * array.arrows[0].x1 == 2 * head.x + head.width && array.arrows[0].x2 == array.arrows[0].x1)
+        << "straight down from the middle";
     EXPECT_EQ(drawn.at(layout::Replay::ending_piece).kind, "piece ending");
     for (std::size_t r = 0; r < n; ++r) {
         const Piece& slot_piece = drawn.at(replay.slot_piece(r));
