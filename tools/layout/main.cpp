@@ -48,6 +48,23 @@ std::optional<std::string> read_all(std::istream& in)
     return text;
 }
 
+// Through C's stdio, whose error indicator every standard library sets on a
+// failed read (a folder as standard input, say); some iostreams take that
+// for the end of the input.
+std::optional<std::string> read_stdin()
+{
+    constexpr std::size_t chunk_size = 1 << 16;
+    std::string text;
+    std::vector<char> chunk(chunk_size);
+    for (std::size_t got = 0; (got = std::fread(chunk.data(), 1, chunk.size(), stdin)) > 0;) {
+        text.append(chunk.data(), got);
+    }
+    if (std::ferror(stdin) != 0) {
+        return std::nullopt;
+    }
+    return text;
+}
+
 bool stdin_is_terminal()
 {
 #if defined(_WIN32)
@@ -113,8 +130,7 @@ int main(int argc, char** argv)
         if (!path && stdin_is_terminal()) {
             return usage_error("no trace file given, and standard input is a terminal");
         }
-        std::ios::sync_with_stdio(false);
-        text = read_all(std::cin);
+        text = read_stdin();
     } else {
         // Some standard libraries open a folder and read it as empty: ask first.
         std::error_code error;
