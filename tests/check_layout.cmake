@@ -37,26 +37,19 @@ if(NOT rc STREQUAL EXIT_CODE)
     fail("the program ended with '${rc}', expected ${EXIT_CODE}")
 endif()
 
-if(DEFINED REFUSED)
-    execute_process(
-        COMMAND ${EMULATOR} "${LAYOUT}" --check
-        INPUT_FILE "${LOG}.trace"
-        RESULT_VARIABLE rc
-        OUTPUT_VARIABLE summary
-        ERROR_VARIABLE err)
-    if(NOT rc EQUAL 1 OR NOT summary STREQUAL "" OR NOT err MATCHES "${REFUSED}")
-        fail("array_layout --check exited with ${rc}, said '${summary}' and '${err}', expected a refusal")
-    endif()
-    return()
-endif()
-
-# The summary, reading the trace from standard input.
+# The summary, reading the trace from standard input; or its refusal.
 execute_process(
     COMMAND ${EMULATOR} "${LAYOUT}" --check
     INPUT_FILE "${LOG}.trace"
     RESULT_VARIABLE rc
     OUTPUT_VARIABLE summary
     ERROR_VARIABLE err)
+if(DEFINED REFUSED)
+    if(NOT rc EQUAL 1 OR NOT summary STREQUAL "" OR NOT err MATCHES "${REFUSED}")
+        fail("array_layout --check exited with ${rc}, said '${summary}' and '${err}', expected a refusal")
+    endif()
+    return()
+endif()
 if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
     fail("array_layout --check exited with ${rc}:\n${err}")
 endif()
