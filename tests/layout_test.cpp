@@ -663,8 +663,10 @@ std::string frame_text(const layout::Frame& frame)
     if (!values.empty()) {
         text += " <span class=\"values\">" + values + "</span>";
     }
-    if (!frame.this_piece.empty()) {
-        text += " <span class=\"this\">this: " + frame.this_piece + "</span>";
+    if (frame.this_object == layout::Frame::Object::row) {
+        text += " <span class=\"this\">this: row object " + std::to_string(frame.this_row) + "</span>";
+    } else if (frame.this_object == layout::Frame::Object::array) {
+        text += " <span class=\"this\">this: a</span>";
     }
     return text;
 }
@@ -678,6 +680,7 @@ TEST_P(PageLines, CarryWhatTheReplayShowsAtEachLine)
     const layout::Replay replay(trace);
     const auto got = items(layout::to_html(trace), replay.piece_count());
     ASSERT_EQ(got.size(), lines.size());
+    const layout::Program program;
     std::map<std::uint64_t, std::string> address_numbers;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const layout::Step& step = replay.steps()[k];
@@ -697,7 +700,7 @@ TEST_P(PageLines, CarryWhatTheReplayShowsAtEachLine)
                                                }))
                 << "line " << k + 1;
         }
-        const auto frames = layout::stack_at(replay, step);
+        const auto frames = program.stack_at(replay, step);
         std::vector<std::string> texts(frames.size());
         std::transform(frames.begin(), frames.end(), texts.begin(), frame_text);
         EXPECT_EQ(got[k].stack, texts) << "line " << k + 1;
@@ -1007,6 +1010,8 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
     main = with_lines_before(main, "Array2D a(", "        // Moved down by two lines.\n        //\n");
     main = with_lines_before(main, "std::printf(\"main", "                static_cast<void>(\"}\");\n");
     const std::vector<layout::SourceFile> moved{{built_in[0].path, arrays}, {built_in[1].path, main}};
+    const layout::Program built_in_program;
+    const layout::Program moved_program(moved);
     const auto text_of = [](std::span<const layout::SourceFile> files, std::string_view path) {
         return std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.path == path; })->text;
     };
@@ -1015,8 +1020,8 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
          {trace_lines(4, 2, base64), trace_lines(1, 2, base64), trace_lines(4, 1, base64), two_rows_then_failure()}) {
         const layout::Replay replay(layout::parse(joined(lines)));
         for (const layout::Step& step : replay.steps()) {
-            const auto before = layout::stack_at(replay, step);
-            const auto after = layout::stack_at(replay, step, moved);
+            const auto before = built_in_program.stack_at(replay, step);
+            const auto after = moved_program.stack_at(replay, step);
             ASSERT_EQ(before.size(), after.size()) << step.text;
             for (std::size_t f = 0; f < before.size(); ++f) {
                 EXPECT_EQ(after[f].function, before[f].function);
@@ -1035,7 +1040,7 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
     ASSERT_NE(call, std::string::npos);
     two_lines.replace(call, 27, "\\n\",\n                        address_of(data + k));");
     const std::vector<layout::SourceFile> wrapped{{built_in[0].path, two_lines}, built_in[1]};
-    const auto frames = layout::stack_at(replay, replay.steps()[1], wrapped);
+    const auto frames = layout::Program(wrapped).stack_at(replay, replay.steps()[1]);
     EXPECT_EQ(frames[0].last_line, frames[0].line + 1);
     EXPECT_NE(line_of(two_lines, frames[0].line + 1).find("address_of(data + k));"), std::string_view::npos);
 
@@ -1043,8 +1048,9 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
     std::string without(built_in[0].text);
     without.replace(without.find("\"Array2\""), 8, "\"Array_\"");
     const std::vector<layout::SourceFile> missing{{built_in[0].path, without}, built_in[1]};
-    EXPECT_THROW(layout::stack_at(replay, replay.steps()[22], missing), std::runtime_error);
-    EXPECT_NO_THROW(layout::stack_at(replay, replay.steps()[21], missing));
+    const layout::Program without_array2(missing);
+    EXPECT_THROW(static_cast<void>(without_array2.stack_at(replay, replay.steps()[22])), std::runtime_error);
+    EXPECT_NO_THROW(static_cast<void>(without_array2.stack_at(replay, replay.steps()[21])));
 }
 
 // --- The command line ---------------------------------------------------------

@@ -292,7 +292,7 @@ test('4x2 at 1280 x 800: everything a line is about is in view', async ({ page }
         pageScrolls: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth,
         line: inView(document.querySelector('#trace li.current'), document.getElementById('trace')),
         statement: inView(document.querySelector('[aria-current="location"]'), document.getElementById('source')),
-        piece: focus === null || inView(focus, document.getElementById('figure')),
+        piece: focus !== null && inView(focus, document.getElementById('figure')),
         caption: inView(caption, document.body),
         captionFits: caption.scrollHeight <= caption.clientHeight,
       };

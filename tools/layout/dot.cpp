@@ -31,7 +31,7 @@ std::string to_dot(const Trace& trace)
     dot << "  table [label=<" << box << "\n"
         << "    <tr>" << heading << "<b>row table</b><br/>" << address_text(trace.table) << "</td></tr>\n";
     for (std::size_t r = 0; r < trace.rows.size(); ++r) {
-        dot << R"(    <tr><td port="s)" << r << R"(">[)" << r << "]</td></tr>\n";
+        dot << R"(    <tr><td port="s)" << r << R"(">)" << slot_name(r) << "</td></tr>\n";
     }
     dot << "  </table>>];\n";
 

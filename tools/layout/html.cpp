@@ -120,7 +120,7 @@ std::string svg(const Replay& replay)
         << text(margin + inner, margin + box_inset + line_height, "main's a (Array2D)")
         << text(margin + inner, margin + box_inset + 2 * line_height, "rows = " + address_text(trace.table))
         << text(margin + inner, margin + box_inset + 3 * line_height,
-                "size = " + (trace.ending == Ending::allocation_failed ? "not in the trace" : std::to_string(n)))
+                "size = " + (rows_asked(trace) ? std::to_string(*rows_asked(trace)) : "not in the trace"))
         << arrow(margin + table_width / 2, margin + box_height, margin + table_width / 2, table_y - arrow_gap)
         << "</g>\n";
 
@@ -139,7 +139,7 @@ std::string svg(const Replay& replay)
         const int middle = band(r) + pitch / 2;
         const std::string address = address_text(row.address);
         out << open_piece(replay.slot_piece(r), "slot") << rect(margin, band(r), table_width, pitch)
-            << text(margin + inner, middle + inner, "[" + std::to_string(r) + "]")
+            << text(margin + inner, middle + inner, slot_name(r))
             << address_or(margin + slot_value_x, middle + inner, address, "nullptr")
             << arrow(margin + table_width, row_x - arrow_gap, middle) << "</g>\n";
         const std::string data = row.elements.empty() ? "not printed" : address_text(row.elements.front());
@@ -219,12 +219,9 @@ std::string source_pane()
         const std::string path = escaped(file.path);
         out += "<section class=\"file\"><h2>" + path + "</h2><pre>";
         std::size_t number = 0;
-        std::size_t start = 0;
-        while (start < file.text.size()) {
-            const auto end = std::min(file.text.find('\n', start), file.text.size());
-            out += "<code data-file=\"" + path + "\" data-line=\"" + std::to_string(++number) + "\">" +
-                   escaped(file.text.substr(start, end - start)) + "</code>";
-            start = end + 1;
+        for (const std::string_view line : lines_of(file.text)) {
+            out += "<code data-file=\"" + path + "\" data-line=\"" + std::to_string(++number) + "\">" + escaped(line) +
+                   "</code>";
         }
         out += "</pre></section>";
     }
@@ -249,10 +246,15 @@ std::string stack_template(const std::vector<Frame>& frames)
         if (!values.empty()) {
             out += " <span class=\"values\">" + values + "</span>";
         }
-        if (frame.this_piece.starts_with("row object ")) {
+        switch (frame.this_object) {
+        case Frame::Object::row:
             out += " <span class=\"this\">this: row object <var></var></span>";
-        } else if (!frame.this_piece.empty()) {
-            out += " <span class=\"this\">this: " + escaped(frame.this_piece) + "</span>";
+            break;
+        case Frame::Object::array:
+            out += " <span class=\"this\">this: a</span>";
+            break;
+        case Frame::Object::none:
+            break;
         }
         out += "</li>";
     }
@@ -270,8 +272,8 @@ std::string stack_values(const std::vector<Frame>& frames)
                 add(std::to_string(*value.value));
             }
         }
-        if (frame.this_piece.starts_with("row object ")) {
-            add(frame.this_piece.substr(std::string_view("row object ").size()));
+        if (frame.this_object == Frame::Object::row) {
+            add(std::to_string(frame.this_row));
         }
     }
     return out;
@@ -316,10 +318,11 @@ std::string to_html(const Trace& trace)
     // One stack template for each statement that printed a line.
     AddressIds address_id;
     std::vector<unsigned> drawn(replay.piece_count());
+    const Program program;
     std::map<Printer, std::size_t> template_of;
     std::string templates;
     for (const Step& step : replay.steps()) {
-        const auto frames = stack_at(replay, step);
+        const auto frames = program.stack_at(replay, step);
         const auto [found, added] = template_of.emplace(step.printer, template_of.size());
         if (added) {
             templates += "<template id=\"stack" + std::to_string(found->second) + "\">" + stack_template(frames) +

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,34 +32,18 @@ constexpr int done = EXIT_SUCCESS;
 constexpr int failed = 1;            // a refused trace, or output that could not be written
 constexpr int usage_or_no_input = 2; // a command line the tool does not take, or no trace to read
 
-// Reads through istream::read, which reports a failed read (a directory, say)
-// as badbit; copying the stream buffer would swallow the error.
-std::optional<std::string> read_all(std::istream& in)
-{
-    constexpr std::size_t chunk_size = 1 << 16;
-    std::string text;
-    std::vector<char> chunk(chunk_size);
-    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
-        text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return text;
-}
-
 // Through C's stdio, whose error indicator every standard library sets on a
 // failed read (a folder as standard input, say); some iostreams take that
 // for the end of the input.
-std::optional<std::string> read_stdin()
+std::optional<std::string> read_all(std::FILE* in)
 {
     constexpr std::size_t chunk_size = 1 << 16;
     std::string text;
     std::vector<char> chunk(chunk_size);
-    for (std::size_t got = 0; (got = std::fread(chunk.data(), 1, chunk.size(), stdin)) > 0;) {
+    for (std::size_t got = 0; (got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0;) {
         text.append(chunk.data(), got);
     }
-    if (std::ferror(stdin) != 0) {
+    if (std::ferror(in) != 0) {
         return std::nullopt;
     }
     return text;
@@ -130,7 +114,7 @@ int main(int argc, char** argv)
         if (!path && stdin_is_terminal()) {
             return usage_error("no trace file given, and standard input is a terminal");
         }
-        text = read_stdin();
+        text = read_all(stdin);
     } else {
         // Some standard libraries open a folder and read it as empty: ask first.
         std::error_code error;
@@ -138,12 +122,12 @@ int main(int argc, char** argv)
             std::cerr << "array_layout: cannot read " << source << ": it is a folder\n";
             return usage_or_no_input;
         }
-        std::ifstream file(*path, std::ios::binary);
+        const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path->c_str(), "rb"), &std::fclose);
         if (!file) {
             std::cerr << "array_layout: cannot open " << source << "\n";
             return usage_or_no_input;
         }
-        text = read_all(file);
+        text = read_all(file.get());
     }
     if (!text) {
         std::cerr << "array_layout: cannot read " << source << "\n";

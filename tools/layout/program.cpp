@@ -1,27 +1,33 @@
 #include "program.hpp"
 
+#include "wording.hpp"
+
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 namespace layout {
 
+std::vector<std::string_view> lines_of(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 namespace {
 
 // A source file's lines, and the blocks its braces open and close.
 class Source {
 public:
-    explicit Source(const SourceFile& source_file) : file(source_file)
-    {
-        std::size_t start = 0;
-        while (start < file.text.size()) {
-            const auto end = std::min(file.text.find('\n', start), file.text.size());
-            lines.push_back(file.text.substr(start, end - start));
-            start = end + 1;
-        }
-        match_braces();
-    }
+    explicit Source(const SourceFile& source_file) : file(source_file), lines(lines_of(file.text)) { match_braces(); }
 
     [[nodiscard]] std::string_view path() const { return file.path; }
 
@@ -106,22 +112,26 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> blocks; // the lines of each '{' and its '}'
 };
 
+} // namespace
+
 // The program's printing statements and calls, each found by its own text
-// within the function that holds it.
-class Locator {
+// within the function that holds it, once.
+class Program::Locator {
 public:
     explicit Locator(std::span<const SourceFile> sources) : files(sources.begin(), sources.end()) {}
 
     [[nodiscard]] Frame at(std::string function, const char* path, std::string_view signature,
                            std::string_view statement, std::size_t occurrence = 1) const
     {
-        const Source& file = source(path);
-        const auto [first, last] = file.function(signature);
-        std::size_t line = first;
-        for (std::size_t k = 0; k < occurrence; ++k) {
-            line = file.find(statement, k == 0 ? first : line + 1, last);
+        const std::string key = std::string(path) + '\n' + std::string(signature) + '\n' + std::string(statement) +
+                                '\n' + std::to_string(occurrence);
+        auto found = located.find(key);
+        if (found == located.end()) {
+            found = located.emplace(key, locate(path, signature, statement, occurrence)).first;
         }
-        return {std::move(function), file.path(), line, file.statement_end(line), {}, {}};
+        Frame frame = found->second;
+        frame.function = std::move(function);
+        return frame;
     }
 
     // main at the end of the block in which its array lives: where a debugger
@@ -140,6 +150,22 @@ public:
     }
 
 private:
+    [[nodiscard]] Frame locate(const char* path, std::string_view signature, std::string_view statement,
+                               std::size_t occurrence) const
+    {
+        const Source& file = source(path);
+        const auto [first, last] = file.function(signature);
+        std::size_t line = first;
+        for (std::size_t k = 0; k < occurrence; ++k) {
+            line = file.find(statement, k == 0 ? first : line + 1, last);
+        }
+        Frame frame;
+        frame.file = file.path();
+        frame.line = line;
+        frame.last_line = file.statement_end(line);
+        return frame;
+    }
+
     [[nodiscard]] const Source& source(std::string_view path) const
     {
         const auto found =
@@ -151,101 +177,93 @@ private:
     }
 
     std::vector<Source> files;
+    mutable std::map<std::string, Frame> located; // by file, function, statement and occurrence
 };
 
-std::string quoted(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
+Program::Program(std::span<const SourceFile> sources) : locator(std::make_unique<Locator>(sources)) {}
 
-std::vector<Frame> stack_in(const Replay& replay, const Step& step, const Locator& program)
+Program::~Program() = default;
+
+std::vector<Frame> Program::stack_at(const Replay& replay, const Step& step) const
 {
+    const Locator& program = *locator;
     const Trace& trace = replay.trace();
-    const bool failed = trace.ending == Ending::allocation_failed;
-    // A failed run never shows how many rows were asked for, nor a run
-    // without rows how long a row was to be.
-    const std::optional<long long> n = failed ? std::nullopt : std::optional<long long>(trace.rows.size());
-    const std::optional<long long> m = trace.rows.empty() ? std::nullopt : std::optional<long long>(trace.columns);
+    const auto as_value = [](std::optional<std::size_t> count) {
+        return count ? std::optional<long long>(*count) : std::nullopt;
+    };
+    const std::optional<long long> n = as_value(rows_asked(trace));
+    const std::optional<long long> m = as_value(row_length(trace));
     const auto r = static_cast<long long>(step.row);
     const auto k = static_cast<long long>(step.column);
-    const std::string row_object = "row object " + std::to_string(step.row);
+    using Object = Frame::Object;
     const char* const arrays = "src/arrays.hpp";
     const std::string_view array1d = "explicit Array1D(int n)";
     const std::string_view array2d = "Array2D(int n, int m)";
 
-    auto with = [](Frame frame, std::vector<Frame::Value> values, std::string this_piece = "") {
+    auto with = [](Frame frame, std::vector<Frame::Value> values, Object self = Object::none, std::size_t row = 0) {
         frame.values = std::move(values);
-        frame.this_piece = std::move(this_piece);
+        frame.this_object = self;
+        frame.this_row = row;
         return frame;
     };
     const auto row_destructor = [&] {
         return with(program.at("Array1D::~Array1D", arrays, "~Array1D()", quoted(format::row_destroyed)), {},
-                    row_object);
+                    Object::row, step.row);
     };
     const auto release = [&] {
-        return with(program.at("Array2D::release", arrays, "void release()", "delete rows[r]"), {{"r", r}}, "a");
+        return with(program.at("Array2D::release", arrays, "void release()", "delete rows[r]"), {{"r", r}},
+                    Object::array);
     };
     const auto refusal = [&] {
         return program.at("index_out_of_range", arrays, "void index_out_of_range()", quoted(format::out_of_range));
     };
-    const std::string read = "a[" + std::to_string(read_row) + "][" + std::to_string(read_column) + "]";
+    const std::string read = "a" + cell_name(read_row, read_column);
 
     switch (step.printer) {
     case Printer::table:
         return {with(program.at("Array2D::Array2D", arrays, array2d, quoted(std::string(format::table_prefix) + "%")),
-                     {{"n", n}, {"m", m}}, "a"),
+                     {{"n", n}, {"m", m}}, Object::array),
                 program.main_at("Array2D a(")};
     case Printer::element:
-        return {
-            with(program.at("Array1D::Array1D", arrays, array1d, quoted(std::string(format::element_prefix) + "%")),
-                 {{"n", m}, {"k", k}}, row_object),
-            with(program.at("Array2D::Array2D", arrays, array2d, "new Array1D("), {{"n", n}, {"m", m}, {"r", r}}, "a"),
-            program.main_at("Array2D a(")};
+        return {with(program.at("Array1D::Array1D", arrays, array1d, quoted(std::string(format::element_prefix) + "%")),
+                     {{"n", m}, {"k", k}}, Object::row, step.row),
+                with(program.at("Array2D::Array2D", arrays, array2d, "new Array1D("), {{"n", n}, {"m", m}, {"r", r}},
+                     Object::array),
+                program.main_at("Array2D a(")};
     case Printer::row_object:
         return {
             with(program.at("Array2D::Array2D", arrays, array2d, quoted(std::string(format::table_prefix) + "%"), 2),
-                 {{"n", n}, {"m", m}, {"r", r}}, "a"),
+                 {{"n", n}, {"m", m}, {"r", r}}, Object::array),
             program.main_at("Array2D a(")};
     case Printer::fill:
         return {with(program.main_at(quoted(std::string(format::fill_prefix) + "%")), {{"i", r}, {"j", k}})};
     case Printer::value:
         return {program.main_at(read)};
     case Printer::array_destroyed:
-        return {with(program.at("Array2D::~Array2D", arrays, "~Array2D()", quoted(format::array_destroyed)), {}, "a"),
+        return {with(program.at("Array2D::~Array2D", arrays, "~Array2D()", quoted(format::array_destroyed)), {},
+                     Object::array),
                 program.main_destroying_array()};
     case Printer::row_destroyed:
         return {row_destructor(), release(),
-                with(program.at("Array2D::~Array2D", arrays, "~Array2D()", "release();"), {}, "a"),
+                with(program.at("Array2D::~Array2D", arrays, "~Array2D()", "release();"), {}, Object::array),
                 program.main_destroying_array()};
     case Printer::row_given_back:
-        return {row_destructor(), release(),
-                with(program.at("Array2D::Array2D", arrays, array2d, "release();"), {{"n", n}, {"m", m}}, "a"),
-                program.main_at("Array2D a(")};
+        return {
+            row_destructor(), release(),
+            with(program.at("Array2D::Array2D", arrays, array2d, "release();"), {{"n", n}, {"m", m}}, Object::array),
+            program.main_at("Array2D a(")};
     case Printer::row_out_of_range:
         return {refusal(),
                 with(program.at("Array2D::operator[]", arrays, "Array1D& operator[](int i)", "index_out_of_range();"),
-                     {{"i", static_cast<long long>(read_row)}}, "a"),
+                     {{"i", static_cast<long long>(read_row)}}, Object::array),
                 program.main_at(read)};
     case Printer::element_out_of_range:
         return {refusal(),
                 with(program.at("Array1D::operator[]", arrays, "int& operator[](int i)", "index_out_of_range();"),
-                     {{"i", static_cast<long long>(read_column)}}, "row object " + std::to_string(read_row)),
+                     {{"i", static_cast<long long>(read_column)}}, Object::row, read_row),
                 program.main_at(read)};
     }
     return {};
-}
-
-} // namespace
-
-std::vector<Frame> stack_at(const Replay& replay, const Step& step)
-{
-    static const Locator built_in(program_sources());
-    return stack_in(replay, step, built_in);
-}
-
-std::vector<Frame> stack_at(const Replay& replay, const Step& step, std::span<const SourceFile> sources)
-{
-    return stack_in(replay, step, Locator(sources));
 }
 
 } // namespace layout

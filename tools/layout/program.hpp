@@ -4,6 +4,7 @@
 #include "replay.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,9 @@ struct SourceFile {
 // src/arrays.hpp and src/main.cpp, taken by the build from the tree the tool is built from.
 std::span<const SourceFile> program_sources();
 
+// A text's lines, without their line ends.
+std::vector<std::string_view> lines_of(std::string_view text);
+
 // One frame of the call stack, as a debugger shows it.
 struct Frame {
     std::string function; // as a debugger names it: "Array1D::Array1D", "main"
@@ -32,15 +36,30 @@ struct Frame {
         std::optional<long long> value; // nothing when the trace cannot show it
     };
     std::vector<Value> values; // int parameters, then int locals in scope
-    std::string this_piece;    // what `this` points to, or nothing outside a member function
+    // What `this` points to in a member function: main's array, or a row object.
+    enum class Object { none, array, row };
+    Object this_object = Object::none;
+    std::size_t this_row{}; // the row object's row
 };
 
-// The call stack at a trace line, innermost first, with every statement found
-// in the program's own source. Throws std::runtime_error when the source no
-// longer has a statement the trace comes from.
-std::vector<Frame> stack_at(const Replay& replay, const Step& step);
-// The same, found in other sources of the program.
-std::vector<Frame> stack_at(const Replay& replay, const Step& step, std::span<const SourceFile> sources);
+// The program's sources, in which each statement the trace comes from is
+// looked up once and then remembered.
+class Program {
+public:
+    explicit Program(std::span<const SourceFile> sources = program_sources());
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program();
+
+    // The call stack at a trace line, innermost first. Throws
+    // std::runtime_error when the source no longer has a statement the trace
+    // comes from.
+    [[nodiscard]] std::vector<Frame> stack_at(const Replay& replay, const Step& step) const;
+
+private:
+    class Locator;
+    std::unique_ptr<Locator> locator;
+};
 
 } // namespace layout
 

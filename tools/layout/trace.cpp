@@ -53,6 +53,16 @@ std::string fill_line(std::uint64_t element, std::uint64_t row)
     return std::string(format::fill_prefix) + address_text(element) + " " + address_text(row);
 }
 
+std::optional<std::size_t> rows_asked(const Trace& trace)
+{
+    return trace.ending == Ending::allocation_failed ? std::nullopt : std::optional(trace.rows.size());
+}
+
+std::optional<std::size_t> row_length(const Trace& trace)
+{
+    return trace.rows.empty() ? std::nullopt : std::optional(trace.columns);
+}
+
 TraceError::TraceError(std::size_t line, const std::string& expected)
     : Refusal("line " + std::to_string(line) + ": expected " + expected), line_number(line)
 {
@@ -64,11 +74,6 @@ EmptyTrace::EmptyTrace()
 }
 
 namespace {
-
-std::string quoted(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
 
 std::optional<std::uint64_t> after(std::string_view text, std::string_view prefix)
 {

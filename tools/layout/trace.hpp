@@ -55,6 +55,11 @@ struct Trace {
     Ending ending = Ending::torn_down;
 };
 
+// The row count main asked for, which a run whose construction failed never shows.
+std::optional<std::size_t> rows_asked(const Trace& trace);
+// The length of every row, which a trace without rows cannot show.
+std::optional<std::size_t> row_length(const Trace& trace);
+
 // Any input the tool will not turn into an output, with the reason.
 class Refusal : public std::runtime_error {
 public:

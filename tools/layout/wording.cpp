@@ -19,6 +19,16 @@ std::string row_name(std::size_t row)
     return "row " + std::to_string(row);
 }
 
+std::string slot_name(std::size_t row)
+{
+    return "[" + std::to_string(row) + "]";
+}
+
+std::string quoted(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
+
 std::string dimensions(std::size_t rows, std::size_t columns)
 {
     return counted(rows, "row") + " x " + counted(columns, "element");
@@ -44,7 +54,7 @@ std::string ending_text(const Trace& trace)
     case Ending::torn_down:
         return "torn down";
     case Ending::out_of_range:
-        return "stopped by \"" + std::string(format::out_of_range) + "\"";
+        return "stopped by " + quoted(format::out_of_range);
     case Ending::allocation_failed:
         return "all released";
     }

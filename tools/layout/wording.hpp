@@ -14,6 +14,8 @@ namespace layout {
 std::string counted(std::size_t n, std::string_view noun);     // "1 row", "2 rows"
 std::string cell_name(std::size_t row, std::size_t column);    // "[1][0]"
 std::string row_name(std::size_t row);                         // "row 1"
+std::string slot_name(std::size_t row);                        // "[1]", the table's slot for a row
+std::string quoted(std::string_view text);                     // the text in double quotes
 std::string dimensions(std::size_t rows, std::size_t columns); // "4 rows x 2 elements"
 
 // The rows a trace shows built: "4 rows of 2 elements", or "0 rows", since a
