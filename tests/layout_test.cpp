@@ -739,7 +739,7 @@ TEST(Page, HoldsTheProgramAndItsOwnScriptAndStyleAndFetchesNothing)
                   0U)
             << "no line past the end of " << file.path;
     }
-    EXPECT_EQ(unescaped(between(page, "<p id=\"caption\" aria-live=\"polite\">", "</p>").at(0)),
+    EXPECT_EQ(unescaped(between(page, "<p id=\"caption\" tabindex=\"0\" aria-live=\"polite\">", "</p>").at(0)),
               replay.steps().front().caption);
 
     // Only the page's own script and style, by the digests the build computed.
@@ -750,12 +750,13 @@ TEST(Page, HoldsTheProgramAndItsOwnScriptAndStyleAndFetchesNothing)
     EXPECT_EQ(layout::assets::script_sha256.size(), 44U);
     EXPECT_EQ(between(page, "<script>", "</script>"), std::vector<std::string>{std::string(layout::assets::script)});
     EXPECT_EQ(between(page, "<style>", "</style>"), std::vector<std::string>{std::string(layout::assets::style)});
-    // No attribute loads anything, and the arrows' marker is the only url().
+    // No attribute loads anything, and the arrows' marker and the hatching of
+    // what is given back are the only url()s.
     for (const char* loads : {" src=", " href=", ":href=", " action=", " srcset="}) {
         EXPECT_EQ(occurrences(page, loads), 0U) << loads;
     }
-    EXPECT_EQ(occurrences(page, "url(#arrow)"), occurrences(page, "url("));
-    EXPECT_EQ(between(page, "http:", "\""), std::vector<std::string>{"//www.w3.org/2000/svg"});
+    EXPECT_EQ(occurrences(page, "url(#arrow)") + occurrences(page, "url(#hatch)"), occurrences(page, "url("));
+    EXPECT_EQ(occurrences(page, "http:"), 0U);
     EXPECT_EQ(occurrences(page, "https:"), 0U);
 }
 
@@ -773,31 +774,56 @@ struct Arrow {
 };
 struct Piece {
     std::string kind;
+    Box band; // the slice of the picture its <svg> covers
     std::vector<Box> boxes;
     std::vector<Arrow> arrows;
     std::vector<std::pair<int, int>> text_at;
     std::vector<std::string> texts;
 };
 
+// The picture's slices, top to bottom, as their viewBoxes.
+std::vector<Box> bands(const std::string& page)
+{
+    std::vector<Box> found;
+    for (const std::string& svg : between(page, "<svg class=\"band\"", "</svg>")) {
+        std::istringstream view(attribute(svg, "viewBox"));
+        Box box{};
+        view >> box.x >> box.y >> box.width >> box.height;
+        EXPECT_EQ(attribute(svg, "width"), std::to_string(box.width));
+        EXPECT_EQ(attribute(svg, "height"), std::to_string(box.height));
+        found.push_back(box);
+    }
+    return found;
+}
+
 std::map<std::size_t, Piece> pieces(const std::string& page)
 {
     std::map<std::size_t, Piece> found;
-    for (const std::string& g : between(page, "<g id=\"p", "</g>")) {
-        Piece piece;
-        piece.kind = attribute(" class=\"" + g.substr(g.find("class=\"") + 7), "class");
-        const auto number = [](const std::string& tag, const char* name) { return std::stoi(attribute(tag, name)); };
-        for (const std::string& rect : between(g, "<rect", "/>")) {
-            piece.boxes.push_back(
-                {number(rect, "x"), number(rect, "y"), number(rect, "width"), number(rect, "height")});
+    const auto slices = between(page, "<svg class=\"band\"", "</svg>");
+    const auto boxes = bands(page);
+    for (std::size_t b = 0; b < slices.size(); ++b) {
+        for (const std::string& g : between(slices[b], "<g id=\"p", "</g>")) {
+            Piece piece;
+            piece.band = boxes[b];
+            piece.kind = attribute(" class=\"" + g.substr(g.find("class=\"") + 7), "class");
+            const auto number = [](const std::string& tag, const char* name) {
+                return std::stoi(attribute(tag, name));
+            };
+            for (const std::string& rect : between(g, "<rect", "/>")) {
+                piece.boxes.push_back(
+                    {number(rect, "x"), number(rect, "y"), number(rect, "width"), number(rect, "height")});
+            }
+            for (const std::string& line : between(g, "<line", "/>")) {
+                piece.arrows.push_back(
+                    {number(line, "x1"), number(line, "y1"), number(line, "x2"), number(line, "y2")});
+            }
+            for (const std::string& text : between(g, "<text", "</text>")) {
+                piece.text_at.emplace_back(number(text, "x"), number(text, "y"));
+                piece.texts.push_back(unescaped(text.substr(text.find('>') + 1)));
+            }
+            EXPECT_TRUE(found.emplace(std::stoul(g), piece).second)
+                << "piece p" << g.substr(0, g.find('"')) << " twice";
         }
-        for (const std::string& line : between(g, "<line", "/>")) {
-            piece.arrows.push_back({number(line, "x1"), number(line, "y1"), number(line, "x2"), number(line, "y2")});
-        }
-        for (const std::string& text : between(g, "<text", "</text>")) {
-            piece.text_at.emplace_back(number(text, "x"), number(text, "y"));
-            piece.texts.push_back(unescaped(text.substr(text.find('>') + 1)));
-        }
-        EXPECT_TRUE(found.emplace(std::stoul(g), piece).second) << "piece p" << g.substr(0, g.find('"')) << " twice";
     }
     return found;
 }
@@ -816,8 +842,15 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
     const std::string page = layout::to_html(trace);
     const auto drawn = pieces(page);
     ASSERT_EQ(drawn.size(), replay.piece_count());
-    const std::string svg = page.substr(page.find("<svg"));
-    const Box picture{0, 0, std::stoi(attribute(svg, "width")), std::stoi(attribute(svg, "height"))};
+    // The slices tile the picture from the top, each right under the one before.
+    const auto slices = bands(page);
+    ASSERT_EQ(slices.size(), n + 2) << "main's array and the table, a slice per row, the ending";
+    Box picture{0, 0, slices.front().width, 0};
+    for (const Box& slice : slices) {
+        EXPECT_TRUE(slice.x == 0 && slice.y == picture.height && slice.width == picture.width)
+            << "a slice at y = " << slice.y;
+        picture.height += slice.height;
+    }
     // The picture is as large as what it holds, with the same margin all round.
     int left = picture.width;
     int top = picture.height;
@@ -838,8 +871,8 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
     for (const auto& [index, piece] : drawn) {
         ASSERT_FALSE(piece.boxes.empty()) << "p" << index;
         for (const Box& box : piece.boxes) {
-            EXPECT_TRUE(picture.holds(box.x, box.y) && picture.holds(box.x + box.width, box.y + box.height))
-                << "p" << index;
+            EXPECT_TRUE(piece.band.holds(box.x, box.y) && piece.band.holds(box.x + box.width, box.y + box.height))
+                << "p" << index << " inside its slice";
         }
         for (const auto& at : piece.text_at) {
             EXPECT_TRUE(std::any_of(piece.boxes.begin(), piece.boxes.end(),

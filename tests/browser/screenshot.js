@@ -3,13 +3,13 @@
 import { chromium } from '@playwright/test';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launchOptions } from './chromium.js';
+import { chromiumOptions } from './engines.js';
 
 const root = new URL('../../', import.meta.url).pathname;
 const page = process.argv[2] || pathToFileURL(path.join(root, 'build/default/tests/layout.4x2.html')).href + '#22';
 const out = process.argv[3] || path.join(root, 'docs/page.png');
 
-const browser = await chromium.launch(launchOptions);
+const browser = await chromium.launch(chromiumOptions());
 try {
   const tab = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   await tab.goto(page);

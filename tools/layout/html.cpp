@@ -45,7 +45,7 @@ int at(std::size_t index)
     return static_cast<int>(index);
 }
 
-int band(std::size_t row)
+int band_top(std::size_t row)
 {
     return top + at(row) * pitch;
 }
@@ -61,12 +61,17 @@ std::string rect(int x, int y, int width, int height, const char* css_class = nu
     return out.str();
 }
 
-std::string text(int x, int y, const std::string& content, const char* css_class = nullptr)
+// A text of the picture; `says` is how the text beside the picture puts it,
+// where the text alone would not be clear.
+std::string text(int x, int y, const std::string& content, const char* css_class = nullptr, const char* says = nullptr)
 {
     std::ostringstream out;
     out << "<text x=\"" << x << "\" y=\"" << y << '"';
     if (css_class != nullptr) {
         out << " class=\"" << css_class << '"';
+    }
+    if (says != nullptr) {
+        out << " data-says=\"" << says << '"';
     }
     out << '>' << escaped(content) << "</text>";
     return out.str();
@@ -97,25 +102,40 @@ std::string address_or(int x, int y, const std::string& address, const std::stri
     return text(x, y, address, "address") + text(x, y, unprinted, "unprinted");
 }
 
+// One horizontal slice of the picture, from y down, as an <svg> of its own
+// over the same coordinates as the others, so that a step repaints only the
+// slices it changes.
+std::string open_band(int y, int height, int width)
+{
+    std::ostringstream out;
+    out << R"(<svg class="band" aria-hidden="true" viewBox="0 )" << y << ' '
+        << width << ' ' << height << "\" width=\"" << width << "\" height=\"" << height << "\">\n";
+    return out.str();
+}
+
 // Every piece in its place from the start; the page's marks show or grey it,
-// and choose between the texts it holds for before and after its line.
-std::string svg(const Replay& replay)
+// and choose between the texts it holds for before and after its line. The
+// slices stack top to bottom: main's array and the table's head, a slice per
+// row (its slot, row object and block), then the ending.
+std::string picture(const Replay& replay)
 {
     const Trace& trace = replay.trace();
     const std::size_t n = trace.rows.size();
-    const int ending_y = band(n) + margin;
+    const int ending_y = band_top(n) + margin;
     const int right = trace.columns > 0 ? block_x + at(trace.columns) * cell_width : row_x + row_width;
     const int width = right + margin;
     const int height = ending_y + box_height + margin;
     const int inner = text_inset;
 
     std::ostringstream out;
-    out << R"(<svg id="picture" xmlns="http://www.w3.org/2000/svg" viewBox="0 0 )" << width << ' ' << height
-        << "\" width=\"" << width << "\" height=\"" << height
-        << "\" role=\"img\" aria-label=\"The memory of the run\">\n"
-        << "<defs><marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" markerWidth=\"7\" "
-           "markerHeight=\"7\" orient=\"auto\"><path d=\"M0,0L10,5L0,10z\"/></marker></defs>\n";
+    out << "<div id=\"picture\">\n"
+        << R"(<svg class="defs" aria-hidden="true" width="0" height="0"><defs>)"
+        << R"(<marker id="arrow" viewBox="0 0 10 10" refX="10" refY="5" markerWidth="7" markerHeight="7" )"
+        << R"(orient="auto"><path d="M0,0L10,5L0,10z"/></marker>)"
+        << R"(<pattern id="hatch" width="6" height="6" patternUnits="userSpaceOnUse"><rect width="6" height="6"/>)"
+        << R"(<path d="M-1,1L1,-1M0,6L6,0M5,7L7,5"/></pattern></defs></svg>)" << '\n';
 
+    out << open_band(0, top, width);
     out << open_piece(Replay::array_piece, "array") << rect(margin, margin, table_width, box_height, "head")
         << text(margin + inner, margin + box_inset + line_height, "main's a (Array2D)")
         << text(margin + inner, margin + box_inset + 2 * line_height, "rows = " + address_text(trace.table))
@@ -123,22 +143,17 @@ std::string svg(const Replay& replay)
                 "size = " + (rows_asked(trace) ? std::to_string(*rows_asked(trace)) : "not in the trace"))
         << arrow(margin + table_width / 2, margin + box_height, margin + table_width / 2, table_y - arrow_gap)
         << "</g>\n";
-
     out << open_piece(Replay::table_piece, "table") << rect(margin, table_y, table_width, table_head, "head")
         << text(margin + inner, table_y + box_inset + line_height, "row table")
-        << text(margin + inner, table_y + box_inset + 2 * line_height, address_text(trace.table)) << "</g>\n";
-
-    const auto note = ending_note(trace);
-    out << open_piece(Replay::ending_piece, "ending") << rect(margin, ending_y, ending_width, box_height)
-        << text(margin + inner, ending_y + line_height, note[0])
-        << text(margin + inner, ending_y + 2 * line_height, note[1]) << "</g>\n";
+        << text(margin + inner, table_y + box_inset + 2 * line_height, address_text(trace.table)) << "</g>\n</svg>\n";
 
     for (std::size_t r = 0; r < n; ++r) {
         const Row& row = trace.rows[r];
-        const int y = band(r) + box_inset;
-        const int middle = band(r) + pitch / 2;
+        const int y = band_top(r) + box_inset;
+        const int middle = band_top(r) + pitch / 2;
         const std::string address = address_text(row.address);
-        out << open_piece(replay.slot_piece(r), "slot") << rect(margin, band(r), table_width, pitch)
+        out << open_band(band_top(r), pitch, width);
+        out << open_piece(replay.slot_piece(r), "slot") << rect(margin, band_top(r), table_width, pitch)
             << text(margin + inner, middle + inner, slot_name(r))
             << address_or(margin + slot_value_x, middle + inner, address, "nullptr")
             << arrow(margin + table_width, row_x - arrow_gap, middle) << "</g>\n";
@@ -158,11 +173,19 @@ std::string svg(const Replay& replay)
             out << open_piece(replay.cell_piece(r, j), "cell") << rect(x, y, cell_width, box_height)
                 << text(x + inner, y + line_height, cell_name(r, j))
                 << address_or(x + inner, y + 2 * line_height, address_text(row.elements[j]), "not printed yet")
-                << text(x + cell_width - inner, y + line_height, "0", "value before")
-                << text(x + cell_width - inner, y + line_height, "1", "value after") << "</g>\n";
+                << text(x + cell_width - inner, y + line_height, "0", "value before", "value 0")
+                << text(x + cell_width - inner, y + line_height, "1", "value after", "value 1") << "</g>\n";
         }
+        out << "</svg>\n";
     }
-    out << "</svg>";
+
+    const auto note = ending_note(trace);
+    out << open_band(band_top(n), height - band_top(n), width) << open_piece(Replay::ending_piece, "ending")
+        << rect(margin, ending_y, ending_width, box_height) << text(margin + inner, ending_y + line_height, note[0])
+        << text(margin + inner, ending_y + 2 * line_height, note[1]) << "</g>\n</svg>\n";
+    // What the picture shows, as text a screen reader reaches: the script
+    // fills it from the pieces' own texts and keeps it to their marks.
+    out << R"(<ul id="memory" aria-label="The memory at this line, piece by piece"></ul>)" << "\n</div>";
     return out.str();
 }
 
@@ -214,7 +237,7 @@ std::string trace_item(const Step& step, AddressIds& address_id, const std::stri
 // The program's source, a line an element, as the stack points into it.
 std::string source_pane()
 {
-    std::string out = R"(<div id="source" tabindex="0" aria-label="The program's source">)";
+    std::string out = R"(<div id="source" tabindex="0" role="region" aria-label="The program's source">)";
     for (const SourceFile& file : program_sources()) {
         const std::string path = escaped(file.path);
         out += "<section class=\"file\"><h2>" + path + "</h2><pre>";
@@ -279,20 +302,29 @@ std::string stack_values(const std::vector<Frame>& frames)
     return out;
 }
 
-// What each mark of the picture means.
+// What each mark of the picture means. The marks a piece's own texts do not
+// already say are also put in words in the text beside the picture
+// (data-says).
 constexpr std::string_view legend =
     "<ul id=\"legend\" aria-label=\"What the marks mean\">"
-    "<li><span class=\"swatch allocated\"></span>allocated, its address not printed yet</li>"
-    "<li><span class=\"swatch shown\"></span>its address printed</li>"
-    "<li><span class=\"swatch written\"></span>written by main</li>"
-    "<li><span class=\"swatch read\"></span>read back by main</li>"
-    "<li><span class=\"swatch destroying\"></span>being destroyed</li>"
-    "<li><span class=\"swatch released\"></span>given back</li>"
-    "<li><span class=\"swatch focus\"></span>what the current line is about</li>"
-    "<li><span class=\"swatch this\"></span>this: the object whose member function is running</li>"
-    "<li><span class=\"swatch match\"></span>trace lines that print an address this line prints</li>"
-    "<li><span class=\"swatch arrow\"></span>a pointer, to what it points at</li>"
+    "<li><span class=\"swatch allocated\"></span>allocated, address not printed yet (dotted)</li>"
+    "<li><span class=\"swatch shown\"></span>address printed</li>"
+    "<li data-says=\"written by main\"><span class=\"swatch written\"></span>written (shows 1)</li>"
+    "<li data-says=\"read back by main\"><span class=\"swatch read\"></span>read back (thick outline)</li>"
+    "<li data-says=\"being destroyed\"><span class=\"swatch destroying\"></span>being destroyed (dotted)</li>"
+    "<li data-says=\"given back\"><span class=\"swatch released\"></span>given back (hatched)</li>"
+    "<li data-says=\"what the current line is about\"><span class=\"swatch focus\"></span>what the line is "
+    "about (glow)</li>"
+    "<li data-says=\"this points here\"><span class=\"swatch this\"></span>this, in a running member function "
+    "(dashed)</li>"
+    "<li><span class=\"swatch match\"></span>lines printing the same address</li>"
+    "<li><span class=\"swatch arrow\"></span>pointer</li>"
     "</ul>";
+
+// The one rule for the keys, since the arrows could both step and scroll.
+constexpr std::string_view keys =
+    "<p id=\"keys\">&larr; &rarr; step, wherever the focus is; Home, End: first, last line; space: play, pause. "
+    "In a pane reached by Tab, &uarr; &darr; scroll it, and Shift+&larr; Shift+&rarr; scroll it sideways.</p>";
 
 } // namespace
 
@@ -314,7 +346,9 @@ std::string to_html(const Trace& trace)
          << "<title>" << escaped(title) << ": the trace, step by step</title>\n"
          << "<style>" << assets::style << "</style>\n</head>\n<body>\n"
          << "<header><h1>" << escaped(title) << ": the trace, step by step</h1>" << escaped(summary(trace))
-         << "</header>\n<main>\n<ol id=\"trace\" aria-label=\"The trace\">\n";
+         << "</header>\n<main>\n"
+         << R"(<div id="trace" tabindex="0" role="region" aria-label="The trace"><ol aria-label="The trace's lines">)"
+         << '\n';
     // One stack template for each statement that printed a line.
     AddressIds address_id;
     std::vector<unsigned> drawn(replay.piece_count());
@@ -332,18 +366,20 @@ std::string to_html(const Trace& trace)
         page << trace_item(step, address_id, std::to_string(found->second) + (values.empty() ? "" : " " + values),
                            drawn);
     }
-    page << "</ol>\n<section id=\"run\">\n<div id=\"controls\">"
+    page << "</ol></div>\n<section id=\"run\">\n<div id=\"controls\">"
          << "<button id=\"first\" type=\"button\" title=\"first line (Home)\">first</button>"
          << "<button id=\"back\" type=\"button\" title=\"line before (left arrow)\">back</button>"
          << "<button id=\"next\" type=\"button\" title=\"next line (right arrow)\">next</button>"
          << "<button id=\"last\" type=\"button\" title=\"last line (End)\">last</button>"
          << "<button id=\"play\" type=\"button\" title=\"play or pause (space)\" aria-pressed=\"false\">play</button>"
          << "<span id=\"counter\"></span></div>\n"
-         << R"(<p id="caption" aria-live="polite">)" << escaped(replay.steps().front().caption) << "</p>\n"
-         << "<div id=\"figure\">" << svg(replay) << "</div>\n"
+         << keys << '\n'
+         << R"(<p id="caption" tabindex="0" aria-live="polite">)" << escaped(replay.steps().front().caption) << "</p>\n"
+         << R"(<div id="figure" tabindex="0" role="region" aria-label="The picture of memory">)" << picture(replay)
+         << "</div>\n"
          << legend << "\n</section>\n<section id=\"program\" aria-label=\"The program\">\n"
          << source_pane() << "\n<h2 id=\"stack-heading\">Call stack, innermost first</h2>\n"
-         << "<ol id=\"stack\" aria-labelledby=\"stack-heading\"></ol>\n</section>\n</main>\n"
+         << "<ol id=\"stack\" tabindex=\"0\" aria-labelledby=\"stack-heading\"></ol>\n</section>\n</main>\n"
          << templates << "<script>" << assets::script << "</script>\n</body>\n</html>\n";
     return page.str();
 }

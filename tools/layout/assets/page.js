@@ -6,14 +6,21 @@
 (() => {
   const lines = document.querySelectorAll('#trace li');
   const total = lines.length;
-  const numbers = (text) => (text ? text.split(' ') : []);
+  // The line numbers, beside the list rather than as its markers: a browser
+  // redoes every marker of a long list when one item changes.
+  const numbers = document.createElement('div');
+  numbers.className = 'numbers';
+  numbers.setAttribute('aria-hidden', 'true');
+  numbers.textContent = Array.from(lines, (_, k) => k + 1 + '.').join('\n');
+  document.getElementById('trace').prepend(numbers);
+  const words = (text) => (text ? text.split(' ') : []);
   const steps = Array.from(lines, (item) => ({
     // [piece id, '+' or '-', mark names]
     changes: item.dataset.marks.split(';').map((change) => /^(\d+)([+-])(.*)$/.exec(change).slice(1)),
-    focus: numbers(item.dataset.focus).map((piece) => document.getElementById('p' + piece)),
+    focus: words(item.dataset.focus).map((piece) => document.getElementById('p' + piece)),
     self: item.dataset.this ? document.getElementById('p' + item.dataset.this) : null,
-    prints: numbers(item.dataset.prints),
-    stack: numbers(item.dataset.stack),
+    prints: words(item.dataset.prints),
+    stack: words(item.dataset.stack),
     caption: item.dataset.caption,
   }));
   // The lines that print each address.
@@ -24,13 +31,39 @@
       printedBy.get(address).push(k);
     }
   });
-  const pieces = Array.from(document.querySelectorAll('#picture .piece'));
+  const pieces = Array.from(document.querySelectorAll('#picture svg .piece'));
   const kinds = new Map(pieces.map((piece) => [piece.id, piece.getAttribute('class')]));
+  // The marks the legend puts in words, for the text beside the picture.
+  const says = new Map(
+    Array.from(document.querySelectorAll('#legend [data-says]'), (item) => [
+      item.querySelector('.swatch').classList[1],
+      item.dataset.says,
+    ]),
+  );
+  // Each piece as text: its own texts, which its marks show or hide as in
+  // the picture, and the words for its marks.
+  const memory = document.getElementById('memory');
+  const described = new Map(
+    pieces.map((piece) => {
+      const item = document.createElement('li');
+      item.setAttribute('class', kinds.get(piece.id));
+      piece.querySelectorAll('text').forEach((text, k) => {
+        const span = item.appendChild(document.createElement('span'));
+        span.setAttribute('class', text.getAttribute('class') || '');
+        span.textContent = (k ? ', ' : '') + (text.dataset.says || text.textContent);
+      });
+      const words = item.appendChild(document.createElement('span'));
+      words.className = 'says';
+      memory.appendChild(item);
+      return [piece.id, { item, words }];
+    }),
+  );
   const sourceLines = new Map(
     Array.from(document.querySelectorAll('#source [data-line]'), (el) => [el.dataset.file + ':' + el.dataset.line, el]),
   );
   const stack = document.getElementById('stack');
   const caption = document.getElementById('caption');
+  const figure = document.getElementById('figure');
   const counter = document.getElementById('counter');
   const playButton = document.getElementById('play');
   const drawn = new Map();
@@ -56,6 +89,22 @@
   function marksAt(n, touched) {
     for (; applied < n; ++applied) apply(applied, true, touched);
     for (; applied > n; --applied) apply(applied - 1, false, touched);
+  }
+
+  // Scrolls the pane the least that brings the element into its view, its
+  // start first if it does not fit; then the window, to show the pane. (Not
+  // scrollIntoView: Firefox does not scroll a pane to an SVG element.)
+  function reveal(pane, element) {
+    const shift = (start, end, from, size) => {
+      if (end - start > size || start < from) return start - from;
+      return end > from + size ? end - from - size : 0;
+    };
+    const box = element.getBoundingClientRect();
+    const view = pane.getBoundingClientRect();
+    const left = view.left + pane.clientLeft;
+    const top = view.top + pane.clientTop;
+    pane.scrollBy(shift(box.left, box.right, left, pane.clientWidth), shift(box.top, box.bottom, top, pane.clientHeight));
+    pane.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   }
 
   function mark(element, name) {
@@ -98,6 +147,13 @@
       if (drawn.get(id) === marks) continue;
       drawn.set(id, marks);
       piece.setAttribute('class', kinds.get(id) + ' ' + marks);
+      const { item, words } = described.get(id);
+      item.setAttribute('class', kinds.get(id) + ' ' + marks);
+      words.textContent = marks
+        .split(' ')
+        .filter((name) => says.has(name))
+        .map((name) => ', ' + says.get(name))
+        .join('');
     }
     for (const [element, name] of marked) element.classList.remove(name);
     marked = [];
@@ -111,7 +167,7 @@
     }
     showStack(step);
     lines[n - 1].scrollIntoView({ block: 'nearest' });
-    if (step.focus.length) step.focus[0].scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    if (step.focus.length) reveal(figure, step.focus[0]);
     caption.textContent = step.caption;
     counter.textContent = 'line ' + n + ' of ' + total;
     if (location.hash !== '#' + n) {
@@ -157,6 +213,15 @@
     const item = event.target.closest('li');
     if (item) show(Array.prototype.indexOf.call(lines, item) + 1);
   });
+  // The rule the page states: the left and right arrows step wherever the
+  // focus is; with Shift they scroll the focused pane sideways instead. The
+  // up and down arrows are left to the browser, which scrolls the focused pane.
+  const sideways = (direction) => () => {
+    const pane = document.activeElement;
+    if (pane && pane.tabIndex === 0 && pane.scrollWidth > pane.clientWidth) {
+      pane.scrollBy({ left: direction * 40 });
+    }
+  };
   const keys = {
     ArrowRight: () => show(line + 1),
     ArrowLeft: () => show(line - 1),
@@ -164,8 +229,9 @@
     End: () => show(total),
     ' ': togglePlay,
   };
+  const shifted = { ArrowRight: sideways(1), ArrowLeft: sideways(-1) };
   document.addEventListener('keydown', (event) => {
-    const action = keys[event.key];
+    const action = (event.shiftKey ? shifted : keys)[event.key];
     if (!action || event.altKey || event.ctrlKey || event.metaKey) return;
     event.preventDefault();
     action();

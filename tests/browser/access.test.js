@@ -1,0 +1,194 @@
+// The page for every user: axe finds nothing at any window size; every
+// control and pane is reached by keyboard, with a visible focus, and the keys
+// follow the rule the page states; the marks tell apart in greyscale; and the
+// memory at each line is there as text.
+import { createRequire } from 'node:module';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { PNG } from 'pngjs';
+import { expect, test } from './fixture.js';
+import { pageOf, sizes, snapshot } from './pages.js';
+import { expectedAfter } from './trace.js';
+
+const axeSource = readFileSync(path.join(path.dirname(createRequire(import.meta.url).resolve('axe-core')),
+  'axe.min.js'), 'utf8');
+
+for (const name of ['4x2', '64x64']) {
+  test(`${name}: axe finds no violation at any window size`, async ({ tab }) => {
+    test.setTimeout(300_000);
+    const { url } = pageOf(name);
+    await tab.goto(`${url}#20`);
+    // Past the page's own policy: through the driver, or Chromium's bypass.
+    await tab.evaluate(axeSource);
+    for (const [width, height] of sizes) {
+      await tab.resize(width, height);
+      // Without a selector for every node checked, which takes axe most of
+      // its time on 8,323 trace lines; the rules that fail are run again
+      // with them, to say where.
+      const violations = await tab.evaluate(async () => {
+        const tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'];
+        const { violations: found } = await window.axe.run(document, { runOnly: { type: 'tag', values: tags },
+          selectors: false, resultTypes: ['violations'] });
+        if (found.length === 0) return [];
+        const { violations: placed } = await window.axe.run(document, {
+          runOnly: { type: 'rule', values: found.map((v) => v.id) }, resultTypes: ['violations'] });
+        return placed.map((v) => `${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`);
+      });
+      expect(violations, `at ${width} x ${height}`).toEqual([]);
+    }
+  });
+}
+
+const line = async (tab) => (await snapshot(tab)).line;
+
+test('Tab reaches every control and pane, each shows its focus, and the arrows step from each', async ({ tab }) => {
+  const { url } = pageOf('4x2');
+  await tab.resize(1280, 800);
+  await tab.goto(`${url}#5`);
+  const reached = [];
+  for (let k = 0; k < 10; ++k) {
+    await tab.press('Tab');
+    const focused = await tab.evaluate(() => {
+      const el = document.activeElement;
+      const style = getComputedStyle(el);
+      return { id: el.id, outline: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2 };
+    });
+    reached.push(focused);
+    const before = await line(tab);
+    await tab.press('ArrowRight');
+    expect(await line(tab), `→ with ${focused.id} focused`).toBe(before + 1);
+    await tab.press('ArrowLeft');
+  }
+  expect(reached).toEqual(['trace', 'first', 'back', 'next', 'last', 'play', 'caption', 'figure', 'source', 'stack']
+    .map((id) => ({ id, outline: true })));
+});
+
+test('in a focused pane, ↑ ↓ and Shift+← → scroll it, and ← → still step', async ({ tab }) => {
+  const { url } = pageOf('4x2');
+  await tab.resize(1280, 800);
+  await tab.goto(`${url}#5`);
+  const at = () => tab.evaluate(() => {
+    const pane = document.getElementById('source');
+    return { focused: document.activeElement === pane, top: pane.scrollTop, left: pane.scrollLeft };
+  });
+  await tab.evaluate(() => document.getElementById('source').focus());
+  const start = await at();
+  expect(start.focused).toBe(true);
+  for (let k = 0; k < 5; ++k) await tab.press('ArrowDown');
+  await expect.poll(async () => (await at()).top, 'scrolled down by ↓').toBeGreaterThan(start.top);
+  expect(await line(tab)).toBe(5);
+  await tab.press('Shift+ArrowRight');
+  await expect.poll(async () => (await at()).left, 'scrolled sideways by Shift+→').toBeGreaterThan(start.left);
+  expect(await line(tab)).toBe(5);
+  const scrolled = (await at()).left;
+  await tab.press('Shift+ArrowLeft');
+  await expect.poll(async () => (await at()).left, 'back by Shift+←').toBeLessThan(scrolled);
+  expect(await line(tab)).toBe(5);
+  await tab.press('ArrowRight');
+  expect(await line(tab)).toBe(6);
+  expect((await at()).focused).toBe(true);
+  // The rule is on the page.
+  expect(await tab.evaluate(() => document.getElementById('keys').textContent)).toContain('wherever the focus is');
+});
+
+// A cell's box in greyscale, as luma per pixel, with the figure scrolled to
+// put the cell at its top left, so that every line draws it in the same place.
+async function greyCell(tab, n, cell) {
+  await tab.evaluate((k) => {
+    location.hash = `#${k}`;
+  }, n);
+  await expect.poll(() => line(tab)).toBe(n);
+  const box = await tab.evaluate((name) => {
+    const figure = document.getElementById('figure');
+    const piece = [...document.querySelectorAll('#picture svg .cell')].find((g) => g.querySelector('text').textContent
+      === name);
+    piece.style.filter = 'none'; // the glow of the current line's piece is no mark of its state
+    const rect = piece.querySelector('rect');
+    const from = figure.getBoundingClientRect();
+    const at = rect.getBoundingClientRect();
+    figure.scrollTo(Math.round(figure.scrollLeft + at.left - from.left - 8), Math.round(figure.scrollTop + at.top - from.top - 8));
+    const r = rect.getBoundingClientRect();
+    return { x: Math.ceil(r.left), y: Math.ceil(r.top), width: Math.floor(r.width) - 1, height: Math.floor(r.height) - 1,
+      scale: devicePixelRatio };
+  }, cell);
+  const png = PNG.sync.read(await tab.screenshot());
+  const luma = [];
+  for (let y = box.y; y < box.y + box.height; ++y) {
+    for (let x = box.x; x < box.x + box.width; ++x) {
+      const i = 4 * (Math.round(y * box.scale) * png.width + Math.round(x * box.scale));
+      luma.push(0.2126 * png.data[i] + 0.7152 * png.data[i + 1] + 0.0722 * png.data[i + 2]);
+    }
+  }
+  return luma;
+}
+
+// Pixels whose grey differs by at least a fifth of the range: a difference a
+// reader sees, not a shade of colour that greyscale flattens.
+const seenApart = (a, b) => a.filter((v, k) => Math.abs(v - b[k]) >= 51).length;
+
+test('in greyscale a cell still shows: not printed yet, printed, written, read, given back', async ({ tab }) => {
+  const { lines, url } = pageOf('4x2');
+  await tab.resize(1280, 800);
+  await tab.goto(url);
+  const cell = 'cell [1][1]';
+  const states = [['not printed yet', ['allocated']], ['printed', ['allocated', 'shown']],
+    ['written', ['allocated', 'shown', 'written']], ['read', ['allocated', 'shown', 'written', 'read']],
+    ['given back', ['allocated', 'shown', 'written', 'read', 'released']]];
+  const marksAt = (n) => [...(expectedAfter(lines, n).pieces.get(cell)?.marks ?? [])].sort().join(' ');
+  const images = [];
+  for (const [state, marks] of states) {
+    const n = lines.findIndex((_, k) => marksAt(k + 1) === [...marks].sort().join(' ')) + 1;
+    expect(n, state).toBeGreaterThan(0);
+    images.push({ state, n, luma: await greyCell(tab, n, '[1][1]') });
+  }
+  for (let a = 0; a < images.length; ++a) {
+    for (let b = a + 1; b < images.length; ++b) {
+      expect(seenApart(images[a].luma, images[b].luma), `${images[a].state} against ${images[b].state}`)
+        .toBeGreaterThan(20);
+    }
+  }
+  // The same state at a later line draws the same: what differs above is the state.
+  const written = images[2];
+  const later = lines.findIndex((_, k) => k + 1 > written.n && marksAt(k + 2) !== marksAt(written.n)) + 1;
+  expect(later).toBeGreaterThan(written.n);
+  expect(seenApart(written.luma, await greyCell(tab, later, '[1][1]')), `line ${written.n} against ${later}`).toBe(0);
+});
+
+// What a screen reader reaches beside the picture: each piece shown, with its
+// own texts, and its marks in words.
+const says = { written: 'written by main', read: 'read back by main', destroying: 'being destroyed',
+  released: 'given back' };
+
+function readMemory() {
+  const items = [...document.querySelectorAll('#memory li')];
+  return {
+    count: items.length,
+    pieces: document.querySelectorAll('#picture svg .piece').length,
+    named: document.getElementById('memory').getAttribute('aria-label'),
+    shown: items.filter((li) => getComputedStyle(li).visibility === 'visible').map((li) => ({
+      texts: [...li.querySelectorAll('span:not(.says)')].filter((s) => getComputedStyle(s).display !== 'none')
+        .map((s) => s.textContent.replace(/^, /, '')),
+      says: li.querySelector('.says').textContent.split(', ').filter(Boolean).sort(),
+    })),
+  };
+}
+
+test('4x2: at every line the memory is also given as text', async ({ tab }) => {
+  const { lines, url } = pageOf('4x2');
+  await tab.goto(url);
+  for (let n = 1; n <= lines.length; ++n) {
+    if (n > 1) await tab.press('ArrowRight');
+    const [seen, drawn] = [await tab.evaluate(readMemory), await snapshot(tab)];
+    const want = expectedAfter(lines, n);
+    expect(seen.named).toBeTruthy();
+    expect(seen.count, 'an item for every piece').toBe(seen.pieces);
+    const expected = [...want.pieces].map(([name, { marks, texts }]) => ({
+      texts: (texts ?? drawn.pieces[name].texts).map((t, k) => (name.startsWith('cell') && k === 2 ? `value ${t}` : t)),
+      says: [...[...marks].flatMap((m) => (says[m] ? [says[m]] : [])),
+        ...(want.focus.includes(name) ? ['what the current line is about'] : []),
+        ...(want.self.includes(name) ? ['this points here'] : [])].sort(),
+    }));
+    const order = (list) => [...list].sort((a, b) => a.texts.join().localeCompare(b.texts.join()));
+    expect(order(seen.shown), `line ${n}`).toEqual(order(expected));
+  }
+});

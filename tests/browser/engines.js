@@ -1,0 +1,245 @@
+// The three browser engines behind one small interface, so that every case
+// runs the same way in each: Chromium through Playwright, Firefox ESR through
+// WebDriver BiDi (Puppeteer), and WebKitGTK through WebKitWebDriver and its
+// MiniBrowser (Selenium), which needs an X display. Browsers cannot be
+// downloaded here: each engine is the one installed, found on PATH or named
+// in the environment.
+import { chromium as playwrightChromium } from '@playwright/test';
+import puppeteer from 'puppeteer-core';
+import { Builder, By, Key } from 'selenium-webdriver';
+import { DriverService } from 'selenium-webdriver/remote/index.js';
+import { findFreePort } from 'selenium-webdriver/net/portprober.js';
+import { accessSync, constants, readdirSync } from 'node:fs';
+import path from 'node:path';
+
+function onPath(names) {
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of names) {
+      const candidate = path.join(dir, name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  return null;
+}
+
+// WebKitGTK keeps MiniBrowser beside its own libraries, not on PATH.
+function findMiniBrowser() {
+  for (const lib of ['/usr/lib', '/usr/lib64', ...readdirSafe('/usr/lib').map((dir) => path.join('/usr/lib', dir))]) {
+    for (const dir of readdirSafe(lib).filter((name) => name.startsWith('webkit2gtk-'))) {
+      const candidate = path.join(lib, dir, 'MiniBrowser');
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  return null;
+}
+
+function readdirSafe(dir) {
+  try {
+    return readdirSync(dir);
+  } catch {
+    return [];
+  }
+}
+
+// Where each engine is, or why it cannot run here.
+export const engines = {
+  chromium: {
+    title: 'Chromium',
+    find: () => process.env.CHROMIUM || onPath(['chromium', 'chromium-browser']),
+    install: "install Debian's chromium, or name one in CHROMIUM",
+  },
+  firefox: {
+    title: 'Firefox ESR',
+    find: () => process.env.FIREFOX || onPath(['firefox-esr', 'firefox']),
+    install: "install Debian's firefox-esr, or name one in FIREFOX",
+  },
+  webkitgtk: {
+    title: 'WebKitGTK',
+    find: () => {
+      const driver = process.env.WEBKIT_WEBDRIVER || onPath(['WebKitWebDriver']);
+      const browser = process.env.MINIBROWSER || findMiniBrowser();
+      return driver && browser ? { driver, browser } : null;
+    },
+    install: "install Debian's webkit2gtk-driver (WebKitWebDriver and MiniBrowser)",
+  },
+};
+
+// Why an engine cannot run here, or null when it can.
+export function unavailable(name) {
+  const engine = engines[name];
+  if (!engine.find()) return `${engine.title} is not installed: ${engine.install}`;
+  if (name === 'webkitgtk' && !process.env.DISPLAY) {
+    return 'WebKitGTK needs an X display: run the tests under Xvfb, as .ci/run does';
+  }
+  return null;
+}
+
+// No updates, sync or other traffic of Chromium's own: there may be no network.
+export const chromiumOptions = () => ({
+  executablePath: engines.chromium.find(),
+  args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--no-first-run'],
+});
+
+// Keys by the names Playwright gives them, with Shift+ for a held Shift.
+const seleniumKeys = {
+  ArrowRight: Key.ARROW_RIGHT, ArrowLeft: Key.ARROW_LEFT, ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN,
+  Home: Key.HOME, End: Key.END, Tab: Key.TAB, ' ': ' ', Shift: Key.SHIFT,
+};
+
+// A tab: goto, reload, resize (the viewport), evaluate (a self-contained
+// function and one argument, or a script's text), press, click, screenshot
+// (the viewport, as PNG), problems (console errors, page errors and requests
+// beyond the page, or null where the engine's driver does not report them).
+// Returns the function that opens an address, the only document the page may load.
+function watched(page, problems) {
+  let opened = null;
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  // A data: address fetches nothing; Firefox loads one of its own fonts so.
+  page.on('request', (request) => {
+    const url = request.url();
+    if (url.split('#')[0] !== opened && !url.startsWith('data:')) problems.push(`request: ${url}`);
+  });
+  return (url) => {
+    opened = url.split('#')[0];
+    return page.goto(url);
+  };
+}
+
+async function launchChromium() {
+  const browser = await playwrightChromium.launch(chromiumOptions());
+  return {
+    async newTab() {
+      // The page's own policy allows no other script: axe comes in past it.
+      const context = await browser.newContext({ bypassCSP: true, viewport: { width: 1400, height: 900 } });
+      const page = await context.newPage();
+      const problems = [];
+      const goto = watched(page, problems);
+      return {
+        problems,
+        goto,
+        reload: () => page.reload(),
+        resize: (width, height) => page.setViewportSize({ width, height }),
+        evaluate: (fn, arg) => page.evaluate(fn, arg),
+        press: (key) => page.keyboard.press(key),
+        click: (selector) => page.click(selector),
+        screenshot: () => page.screenshot(),
+        close: () => context.close(),
+      };
+    },
+    close: () => browser.close(),
+  };
+}
+
+async function launchFirefox() {
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: engines.firefox.find(),
+    headless: true,
+    // No updates, telemetry or other traffic of Firefox's own.
+    extraPrefsFirefox: { 'app.update.enabled': false, 'network.captive-portal-service.enabled': false },
+  });
+  return {
+    async newTab() {
+      const page = await browser.newPage();
+      await page.setViewport({ width: 1400, height: 900 });
+      const problems = [];
+      const goto = watched(page, problems);
+      return {
+        problems,
+        goto,
+        reload: () => page.reload(),
+        resize: (width, height) => page.setViewport({ width, height }),
+        evaluate: (fn, arg) => page.evaluate(fn, arg),
+        async press(key) {
+          const [held, pressed] = key.startsWith('Shift+') ? ['Shift', key.slice(6)] : [null, key];
+          if (held) await page.keyboard.down(held);
+          await page.keyboard.press(pressed);
+          if (held) await page.keyboard.up(held);
+        },
+        click: (selector) => page.click(selector),
+        screenshot: async () => Buffer.from(await page.screenshot()),
+        close: () => page.close(),
+      };
+    },
+    close: () => browser.close(),
+  };
+}
+
+async function launchWebKit() {
+  const { driver: driverPath, browser } = engines.webkitgtk.find();
+  const port = await findFreePort();
+  const service = new DriverService(driverPath, { port, loopback: true, args: [`--port=${port}`] });
+  const url = await service.start(30_000);
+  let driver;
+  try {
+    driver = await new Builder().usingServer(url).withCapabilities({
+      browserName: 'MiniBrowser',
+      'webkitgtk:browserOptions': { binary: browser, args: ['--automation'] },
+    }).build();
+    // Focus for the window, as a window manager would give it: without one,
+    // under Xvfb, nothing on the page would match :focus.
+    await driver.switchTo().window(await driver.getWindowHandle());
+    // A script may run as long as its test allows.
+    await driver.manage().setTimeouts({ script: 600_000, pageLoad: 120_000 });
+  } catch (error) {
+    await service.kill();
+    throw error;
+  }
+  // The window's own frame, added to the viewport asked for.
+  async function resize(width, height) {
+    await driver.manage().window().setRect({ width, height });
+    const [innerWidth, innerHeight] = await driver.executeScript('return [innerWidth, innerHeight]');
+    if (innerWidth !== width || innerHeight !== height) {
+      await driver.manage().window().setRect({ width: 2 * width - innerWidth, height: 2 * height - innerHeight });
+    }
+  }
+  // One window, so one tab at a time.
+  return {
+    async newTab() {
+      await resize(1400, 900);
+      return {
+        problems: null,
+        goto: (address) => driver.get(address),
+        reload: () => driver.navigate().refresh(),
+        resize,
+        evaluate: (fn, arg) =>
+          driver.executeScript(typeof fn === 'string' ? fn : `return (${fn})(arguments[0]);`, arg),
+        async press(key) {
+          const names = key.split('+').map((name) => seleniumKeys[name] ?? name);
+          const actions = driver.actions();
+          for (const name of names) actions.keyDown(name);
+          for (const name of names.reverse()) actions.keyUp(name);
+          await actions.perform();
+        },
+        click: async (selector) => (await driver.findElement(By.css(selector))).click(),
+        screenshot: async () => Buffer.from(await driver.takeScreenshot(), 'base64'),
+        close: () => driver.get('about:blank'),
+      };
+    },
+    async close() {
+      try {
+        await driver.quit();
+      } finally {
+        await service.kill();
+      }
+    },
+  };
+}
+
+export function launch(name) {
+  return { chromium: launchChromium, firefox: launchFirefox, webkitgtk: launchWebKit }[name]();
+}

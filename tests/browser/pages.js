@@ -1,0 +1,123 @@
+// The pages under test, and what a page shows, read off its DOM.
+import { existsSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { expect } from './fixture.js';
+import { expectedAfter, parseTrace } from './trace.js';
+
+const build = path.resolve(process.env.ARRAYS_BUILD || new URL('../../build', import.meta.url).pathname);
+
+// Each page was written by the build's own array_layout, from the trace its own
+// program printed, when that build's tests ran.
+export const runs = [
+  { name: '4x2', preset: 'default', test: 'layout.4x2' },
+  { name: '1x2', preset: 'default', test: 'layout.1x2' },
+  { name: '4x0', preset: 'default', test: 'layout.4x0' },
+  { name: '0x2', preset: 'default', test: 'layout.0x2' },
+  { name: 'failed allocation', preset: 'default', test: 'layout.allocation_7_fails' },
+  { name: '32-bit', preset: 'linux32', test: 'layout.4x2' },
+  { name: 'CRLF', preset: 'windows32', test: 'layout.4x2' },
+];
+
+// A run's trace lines and its page's address.
+export function files(run) {
+  const base = path.join(build, run.preset, 'tests', run.test);
+  for (const file of [base + '.trace', base + '.html']) {
+    if (!existsSync(file)) {
+      throw new Error(`${file} is missing: run cmake --workflow --preset ${run.preset === 'default' ? 'test' : run.preset}`);
+    }
+  }
+  return { lines: parseTrace(readFileSync(base + '.trace', 'latin1')), url: pathToFileURL(base + '.html').href };
+}
+
+// The window sizes every engine is tested at: a phone, a small laptop, a laptop, a desktop.
+export const sizes = [[390, 844], [800, 600], [1280, 800], [1920, 1080]];
+
+export const pageOf = (name) => files({ preset: 'default', test: `layout.${name}` });
+
+export function stackFiles(name) {
+  const base = path.join(build, 'default', 'tests', `stack.${name}`);
+  for (const file of [base + '.records', base + '.html']) {
+    if (!existsSync(file)) throw new Error(`${file} is missing: run cmake --workflow --preset test, with gdb`);
+  }
+  return {
+    records: readFileSync(base + '.records', 'utf8').trim().split('\n').map((line) => JSON.parse(line)),
+    url: pathToFileURL(base + '.html').href,
+  };
+}
+
+// Nothing went wrong on the page: no console error, page error or request
+// beyond the page itself, as the driver reports them, and as the page's own
+// record of what it fetched says, in every engine.
+export async function expectNoProblems(tab, testInfo) {
+  const fetched = await tab.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
+  expect(fetched, 'what the page fetched').toEqual([]);
+  if (tab.problems === null) {
+    testInfo.annotations.push({ type: 'not watched',
+      description: "WebKitWebDriver reports no console messages: only the page's own record of requests is checked" });
+  } else {
+    expect(tab.problems).toEqual([]);
+  }
+}
+
+// What the page shows now, read off the DOM in one go: each piece drawn, by
+// name, with its marks and the texts a reader sees in it; the current line,
+// the lines marked as matching it, and the caption.
+export function readPage() {
+  const markNames = ['allocated', 'shown', 'written', 'read', 'destroying', 'released'];
+  const pieces = {};
+  const focus = [];
+  const self = [];
+  for (const el of document.querySelectorAll('#picture svg .piece')) {
+    const kind = [...el.classList].find((c) => ['array', 'table', 'ending', 'slot', 'row', 'cell'].includes(c));
+    const texts = [...el.querySelectorAll('text')].filter((t) => getComputedStyle(t).display !== 'none')
+      .map((t) => t.textContent);
+    const first = el.querySelector('text').textContent;
+    const name = { slot: `slot ${first.slice(1, -1)}`, row: `row ${first.split(' ').pop()}`, cell: `cell ${first}` }[kind]
+      || kind;
+    if (el.classList.contains('focus')) focus.push(name);
+    if (el.classList.contains('this')) self.push(name);
+    if (getComputedStyle(el).visibility !== 'visible') continue;
+    pieces[name] = { marks: markNames.filter((m) => el.classList.contains(m)), texts };
+  }
+  const items = [...document.querySelectorAll('#trace li')];
+  const headFill = (el) => getComputedStyle(el.querySelector('rect.head')).fill;
+  return {
+    line: items.findIndex((li) => li.classList.contains('current')) + 1,
+    currents: document.querySelectorAll('#trace li.current').length,
+    stepAttribute: items.findIndex((li) => li.getAttribute('aria-current') === 'step') + 1,
+    matches: items.flatMap((li, k) => (li.classList.contains('match') ? [k + 1] : [])),
+    hash: location.hash,
+    caption: document.getElementById('caption').textContent,
+    pieces,
+    focus,
+    self,
+    // As drawn: the table's head beside the heads of the rows released.
+    tableHeadFill: headFill(document.querySelector('svg .piece.table')),
+    releasedRowHeadFills: [...document.querySelectorAll('svg .piece.row.released')].map(headFill),
+  };
+}
+
+export const snapshot = (tab) => tab.evaluate(readPage);
+
+// One comparison a line: what the page shows against what the trace has shown so far.
+export function checkAgainstTrace(seen, lines, n) {
+  const want = expectedAfter(lines, n);
+  const wantPieces = {};
+  for (const [name, { marks, texts }] of want.pieces) {
+    wantPieces[name] = { marks: ['allocated', 'shown', 'written', 'read', 'destroying', 'released'].filter((m) =>
+      marks.has(m)), texts: texts ?? seen.pieces[name]?.texts };
+  }
+  expect({ line: seen.line, currents: seen.currents, step: seen.stepAttribute, pieces: seen.pieces },
+    `at line ${n}`).toEqual({ line: n, currents: 1, step: n, pieces: wantPieces });
+  expect(seen.focus.sort(), `the pieces line ${n} is about`).toEqual([...want.focus].sort());
+  expect(seen.self, `what this points to at line ${n}`).toEqual(want.self);
+  expect(seen.matches, `the lines matching line ${n}`).toEqual(want.matches);
+  expect(seen.caption.length, `the caption at line ${n}`).toBeGreaterThan(20);
+  // A table given back is drawn like the rows given back before it.
+  if (want.pieces.get('table').marks.has('released')) {
+    for (const fill of seen.releasedRowHeadFills) expect(seen.tableHeadFill, `the table's head at line ${n}`).toBe(fill);
+  }
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
