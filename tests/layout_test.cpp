@@ -774,7 +774,8 @@ struct Arrow {
 };
 struct Piece {
     std::string kind;
-    Box band; // the slice of the picture its <svg> covers
+    Box band;               // the slice of the picture its <svg> covers
+    std::vector<Box> halos; // drawn behind it while a line is about it
     std::vector<Box> boxes;
     std::vector<Arrow> arrows;
     std::vector<std::pair<int, int>> text_at;
@@ -810,8 +811,8 @@ std::map<std::size_t, Piece> pieces(const std::string& page)
                 return std::stoi(attribute(tag, name));
             };
             for (const std::string& rect : between(g, "<rect", "/>")) {
-                piece.boxes.push_back(
-                    {number(rect, "x"), number(rect, "y"), number(rect, "width"), number(rect, "height")});
+                const Box box{number(rect, "x"), number(rect, "y"), number(rect, "width"), number(rect, "height")};
+                (attribute(rect, "class") == "halo" ? piece.halos : piece.boxes).push_back(box);
             }
             for (const std::string& line : between(g, "<line", "/>")) {
                 piece.arrows.push_back(
@@ -874,6 +875,16 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
             EXPECT_TRUE(piece.band.holds(box.x, box.y) && piece.band.holds(box.x + box.width, box.y + box.height))
                 << "p" << index << " inside its slice";
         }
+        // One halo, round its first box as far as its slice leaves room.
+        ASSERT_EQ(piece.halos.size(), 1U) << "p" << index;
+        const Box& halo = piece.halos[0];
+        const Box& first = piece.boxes[0];
+        EXPECT_TRUE(halo.x < first.x && halo.x + halo.width > first.x + first.width &&
+                    halo.y == std::max(piece.band.y, first.y - 4) &&
+                    halo.y + halo.height == std::min(piece.band.y + piece.band.height, first.y + first.height + 4))
+            << "p" << index << "'s halo";
+        EXPECT_TRUE(piece.band.holds(halo.x, halo.y) && piece.band.holds(halo.x + halo.width, halo.y + halo.height))
+            << "p" << index << "'s halo inside its slice";
         for (const auto& at : piece.text_at) {
             EXPECT_TRUE(std::any_of(piece.boxes.begin(), piece.boxes.end(),
                                     [&](const Box& b) { return b.holds(at.first, at.second); }))

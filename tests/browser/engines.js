@@ -119,6 +119,23 @@ function watched(page, problems) {
   };
 }
 
+// Playwright's and Puppeteer's pages answer alike, but for the viewport and
+// held keys.
+function pageTab(page, { resize, press, close }) {
+  const problems = [];
+  return {
+    problems,
+    goto: watched(page, problems),
+    reload: () => page.reload(),
+    resize,
+    evaluate: (fn, arg) => page.evaluate(fn, arg),
+    press,
+    click: (selector) => page.click(selector),
+    screenshot: async () => Buffer.from(await page.screenshot()),
+    close,
+  };
+}
+
 async function launchChromium() {
   const browser = await playwrightChromium.launch(chromiumOptions());
   return {
@@ -126,19 +143,11 @@ async function launchChromium() {
       // The page's own policy allows no other script: axe comes in past it.
       const context = await browser.newContext({ bypassCSP: true, viewport: { width: 1400, height: 900 } });
       const page = await context.newPage();
-      const problems = [];
-      const goto = watched(page, problems);
-      return {
-        problems,
-        goto,
-        reload: () => page.reload(),
+      return pageTab(page, {
         resize: (width, height) => page.setViewportSize({ width, height }),
-        evaluate: (fn, arg) => page.evaluate(fn, arg),
         press: (key) => page.keyboard.press(key),
-        click: (selector) => page.click(selector),
-        screenshot: () => page.screenshot(),
         close: () => context.close(),
-      };
+      });
     },
     close: () => browser.close(),
   };
@@ -156,24 +165,16 @@ async function launchFirefox() {
     async newTab() {
       const page = await browser.newPage();
       await page.setViewport({ width: 1400, height: 900 });
-      const problems = [];
-      const goto = watched(page, problems);
-      return {
-        problems,
-        goto,
-        reload: () => page.reload(),
+      return pageTab(page, {
         resize: (width, height) => page.setViewport({ width, height }),
-        evaluate: (fn, arg) => page.evaluate(fn, arg),
         async press(key) {
           const [held, pressed] = key.startsWith('Shift+') ? ['Shift', key.slice(6)] : [null, key];
           if (held) await page.keyboard.down(held);
           await page.keyboard.press(pressed);
           if (held) await page.keyboard.up(held);
         },
-        click: (selector) => page.click(selector),
-        screenshot: async () => Buffer.from(await page.screenshot()),
         close: () => page.close(),
-      };
+      });
     },
     close: () => browser.close(),
   };

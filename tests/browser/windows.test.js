@@ -17,7 +17,7 @@ function view() {
   const caption = document.getElementById('caption');
   const current = document.querySelector('#trace li.current');
   // The piece the line is about first, the one the page keeps in sight.
-  const focus = current.dataset.focus ? document.querySelector(`#p${current.dataset.focus.split(' ')[0]} rect`) : null;
+  const focus = current.dataset.focus ? document.querySelector(`#p${current.dataset.focus.split(' ')[0]} rect:not(.halo)`) : null;
   const trace = document.getElementById('trace');
   const program = document.getElementById('program');
   return {

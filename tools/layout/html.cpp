@@ -90,9 +90,19 @@ std::string arrow(int x1, int x2, int y)
     return arrow(x1, y, x2, y);
 }
 
-std::string open_piece(std::size_t index, const char* kind)
+// A piece opens with its halo, drawn behind its box while a line is about
+// it (a mark a browser redraws more cheaply than a filter), as far round the
+// box as its slice, from y = `from` to `to`, leaves room.
+std::string open_piece(std::size_t index, const char* kind, int x, int y, int width, int height, int from, int to)
 {
-    return "<g id=\"p" + std::to_string(index) + "\" class=\"piece " + kind + "\">";
+    constexpr int pad = 4;
+    const int halo_top = std::max(from, y - pad);
+    const int halo_bottom = std::min(to, y + height + pad);
+    std::ostringstream out;
+    out << "<g id=\"p" << index << "\" class=\"piece " << kind << "\">"
+        << "<rect class=\"halo\" x=\"" << x - pad << "\" y=\"" << halo_top << "\" width=\"" << width + 2 * pad
+        << "\" height=\"" << halo_bottom - halo_top << "\"/>";
+    return out.str();
 }
 
 // An address, or the words that stand in for it until it is printed; the
@@ -108,8 +118,8 @@ std::string address_or(int x, int y, const std::string& address, const std::stri
 std::string open_band(int y, int height, int width)
 {
     std::ostringstream out;
-    out << R"(<svg class="band" aria-hidden="true" viewBox="0 )" << y << ' '
-        << width << ' ' << height << "\" width=\"" << width << "\" height=\"" << height << "\">\n";
+    out << R"(<svg class="band" aria-hidden="true" viewBox="0 )" << y << ' ' << width << ' ' << height << "\" width=\""
+        << width << "\" height=\"" << height << "\">\n";
     return out.str();
 }
 
@@ -136,14 +146,16 @@ std::string picture(const Replay& replay)
         << R"(<path d="M-1,1L1,-1M0,6L6,0M5,7L7,5"/></pattern></defs></svg>)" << '\n';
 
     out << open_band(0, top, width);
-    out << open_piece(Replay::array_piece, "array") << rect(margin, margin, table_width, box_height, "head")
+    out << open_piece(Replay::array_piece, "array", margin, margin, table_width, box_height, 0, top)
+        << rect(margin, margin, table_width, box_height, "head")
         << text(margin + inner, margin + box_inset + line_height, "main's a (Array2D)")
         << text(margin + inner, margin + box_inset + 2 * line_height, "rows = " + address_text(trace.table))
         << text(margin + inner, margin + box_inset + 3 * line_height,
                 "size = " + (rows_asked(trace) ? std::to_string(*rows_asked(trace)) : "not in the trace"))
         << arrow(margin + table_width / 2, margin + box_height, margin + table_width / 2, table_y - arrow_gap)
         << "</g>\n";
-    out << open_piece(Replay::table_piece, "table") << rect(margin, table_y, table_width, table_head, "head")
+    out << open_piece(Replay::table_piece, "table", margin, table_y, table_width, table_head, 0, top)
+        << rect(margin, table_y, table_width, table_head, "head")
         << text(margin + inner, table_y + box_inset + line_height, "row table")
         << text(margin + inner, table_y + box_inset + 2 * line_height, address_text(trace.table)) << "</g>\n</svg>\n";
 
@@ -153,12 +165,14 @@ std::string picture(const Replay& replay)
         const int middle = band_top(r) + pitch / 2;
         const std::string address = address_text(row.address);
         out << open_band(band_top(r), pitch, width);
-        out << open_piece(replay.slot_piece(r), "slot") << rect(margin, band_top(r), table_width, pitch)
-            << text(margin + inner, middle + inner, slot_name(r))
+        out << open_piece(replay.slot_piece(r), "slot", margin, band_top(r), table_width, pitch, band_top(r),
+                          band_top(r) + pitch)
+            << rect(margin, band_top(r), table_width, pitch) << text(margin + inner, middle + inner, slot_name(r))
             << address_or(margin + slot_value_x, middle + inner, address, "nullptr")
             << arrow(margin + table_width, row_x - arrow_gap, middle) << "</g>\n";
         const std::string data = row.elements.empty() ? "not printed" : address_text(row.elements.front());
-        out << open_piece(replay.row_piece(r), "row") << rect(row_x, y, row_width, box_height, "head")
+        out << open_piece(replay.row_piece(r), "row", row_x, y, row_width, box_height, band_top(r), band_top(r) + pitch)
+            << rect(row_x, y, row_width, box_height, "head")
             << text(row_x + inner, y + line_height, "Array1D " + row_name(r))
             << text(row_x + row_width - inner, y + line_height, "size = " + std::to_string(row.elements.size()),
                     "field")
@@ -170,8 +184,9 @@ std::string picture(const Replay& replay)
         out << "</g>\n";
         for (std::size_t j = 0; j < row.elements.size(); ++j) {
             const int x = block_x + at(j) * cell_width;
-            out << open_piece(replay.cell_piece(r, j), "cell") << rect(x, y, cell_width, box_height)
-                << text(x + inner, y + line_height, cell_name(r, j))
+            out << open_piece(replay.cell_piece(r, j), "cell", x, y, cell_width, box_height, band_top(r),
+                              band_top(r) + pitch)
+                << rect(x, y, cell_width, box_height) << text(x + inner, y + line_height, cell_name(r, j))
                 << address_or(x + inner, y + 2 * line_height, address_text(row.elements[j]), "not printed yet")
                 << text(x + cell_width - inner, y + line_height, "0", "value before", "value 0")
                 << text(x + cell_width - inner, y + line_height, "1", "value after", "value 1") << "</g>\n";
@@ -180,12 +195,14 @@ std::string picture(const Replay& replay)
     }
 
     const auto note = ending_note(trace);
-    out << open_band(band_top(n), height - band_top(n), width) << open_piece(Replay::ending_piece, "ending")
+    out << open_band(band_top(n), height - band_top(n), width)
+        << open_piece(Replay::ending_piece, "ending", margin, ending_y, ending_width, box_height, band_top(n), height)
         << rect(margin, ending_y, ending_width, box_height) << text(margin + inner, ending_y + line_height, note[0])
         << text(margin + inner, ending_y + 2 * line_height, note[1]) << "</g>\n</svg>\n";
     // What the picture shows, as text a screen reader reaches: the script
     // fills it from the pieces' own texts and keeps it to their marks.
-    out << R"(<ul id="memory" aria-label="The memory at this line, piece by piece"></ul>)" << "\n</div>";
+    out << R"(<ul id="memory" aria-label="The memory at this line, piece by piece"></ul>)"
+        << "\n</div>";
     return out.str();
 }
 
@@ -314,7 +331,7 @@ constexpr std::string_view legend =
     "<li data-says=\"being destroyed\"><span class=\"swatch destroying\"></span>being destroyed (dotted)</li>"
     "<li data-says=\"given back\"><span class=\"swatch released\"></span>given back (hatched)</li>"
     "<li data-says=\"what the current line is about\"><span class=\"swatch focus\"></span>what the line is "
-    "about (glow)</li>"
+    "about (halo)</li>"
     "<li data-says=\"this points here\"><span class=\"swatch this\"></span>this, in a running member function "
     "(dashed)</li>"
     "<li><span class=\"swatch match\"></span>lines printing the same address</li>"

@@ -112,7 +112,8 @@
     marked.push([element, name]);
   }
 
-  // The frames from the statement's template, its slots filled for this line.
+  // The frames from the statement's template, its slots filled for this
+  // line; returns the statement, to be scrolled to once every change is made.
   function showStack(step) {
     const [id, ...values] = step.stack;
     const frames = document.getElementById('stack' + id).content.cloneNode(true);
@@ -120,18 +121,19 @@
       slot.textContent = values[k];
     });
     stack.replaceChildren(frames);
+    let statement = null;
     stack.querySelectorAll('li').forEach((frame, depth) => {
       const { file, line: first, last } = frame.dataset;
       for (let k = Number(first); k <= Number(last); ++k) {
         mark(sourceLines.get(file + ':' + k), depth === 0 ? 'executing' : 'caller');
       }
       if (depth === 0) {
-        const statement = sourceLines.get(file + ':' + first);
+        statement = sourceLines.get(file + ':' + first);
         statement.setAttribute('aria-current', 'location');
         located.push(statement);
-        statement.scrollIntoView({ block: 'nearest' });
       }
     });
+    return statement;
   }
 
   function show(n) {
@@ -165,11 +167,13 @@
     for (const address of step.prints) {
       for (const k of printedBy.get(address)) if (k !== n - 1) mark(lines[k], 'match');
     }
-    showStack(step);
-    lines[n - 1].scrollIntoView({ block: 'nearest' });
-    if (step.focus.length) reveal(figure, step.focus[0]);
+    const statement = showStack(step);
     caption.textContent = step.caption;
     counter.textContent = 'line ' + n + ' of ' + total;
+    // Every change made, the page is laid out once, for the scrolls.
+    statement.scrollIntoView({ block: 'nearest' });
+    lines[n - 1].scrollIntoView({ block: 'nearest' });
+    if (step.focus.length) reveal(figure, step.focus[0]);
     if (location.hash !== '#' + n) {
       try {
         history.replaceState(null, '', '#' + n);
