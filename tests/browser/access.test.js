@@ -71,8 +71,11 @@ test('Tab reaches every control and pane, each shows its focus, and the arrows s
     testInfo.annotations.push({ type: 'outline not checked',
       description: 'this WebKitGTK window lacked the X focus, held by another test\'s window' });
   }
-  expect(reached).toEqual(['trace', 'first', 'back', 'next', 'last', 'play', 'caption', 'figure', 'source', 'stack']
-    .map((id) => ({ id, outline: windowFocus || engine !== 'webkitgtk' ? true : reached.find((r) => r.id === id).outline })));
+  expect(reached.map(({ id }) => id)).toEqual(['trace', 'first', 'back', 'next', 'last', 'play', 'caption', 'figure',
+    'source', 'stack']);
+  if (windowFocus || engine !== 'webkitgtk') {
+    expect(reached.filter(({ outline }) => !outline).map(({ id }) => id), 'focused without an outline').toEqual([]);
+  }
 });
 
 test('in a focused pane, ↑ ↓ and Shift+← → scroll it, and ← → still step', async ({ tab }) => {
