@@ -7,7 +7,7 @@ export default defineConfig({
   testMatch: '*.test.js',
   timeout: 120_000,
   fullyParallel: true,
-  workers: Number(process.env.BROWSER_WORKERS || 8),
+  workers: Number(process.env.BROWSER_WORKERS || 6),
   reporter: 'list',
   outputDir: '../../build/browser/results',
   projects: ['chromium', 'firefox', 'webkitgtk'].map((engine) => ({ name: engine, use: { engine } })),
