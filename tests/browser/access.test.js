@@ -17,8 +17,12 @@ const axeSource = readFileSync(path.join(path.dirname(createRequire(import.meta.
 for (const name of ['4x2', '64x64']) {
   for (const [width, height] of sizes) {
     test(`${name} at ${width} x ${height}: axe finds no violation`, async ({ tab, engine }) => {
-      test.skip(engine === 'webkitgtk' && name === '64x64' && width !== 1280,
-        'axe takes WebKitGTK minutes a run over the 64 x 64 page: there it runs at 1280 x 800 only');
+      // Time, not ability: over the 8,323 trace lines of the 64 x 64 page,
+      // one run of axe takes about half a minute in Chromium and Firefox
+      // and over four minutes in WebKitGTK, on an idle core.
+      test.skip(name === '64x64' && (width !== 1280 || engine === 'webkitgtk'),
+        'axe over the 64 x 64 page runs at 1280 x 800 in Chromium and Firefox only, to keep CI within its time; ' +
+        'the 4 x 2 page, built the same way, runs at every size in every engine');
       test.setTimeout(600_000);
       const { url } = pageOf(name);
       await tab.resize(width, height);

@@ -106,7 +106,8 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
     await tab.evaluate((k) => {
       location.hash = `#${k}`;
     }, n);
-    await expect.poll(async () => (await snapshot(tab)).line, { timeout: 30_000 }).toBe(n);
+    await expect.poll(() => tab.evaluate(() => Array.prototype.indexOf.call(document.querySelectorAll('#trace li'),
+      document.querySelector('#trace li.current')) + 1), { timeout: 30_000 }).toBe(n);
     checkAgainstTrace(await snapshot(tab), lines, n);
   }
   await tab.press('ArrowLeft');
