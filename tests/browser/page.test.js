@@ -99,6 +99,8 @@ for (const run of runs) {
 
 // Loaded once, then moved by its address's #N, as a reader following a link would.
 test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
+  // Reading 4,224 pieces off the page takes WebKitGTK a while on two busy cores.
+  test.setTimeout(300_000);
   const { lines, url } = pageOf('64x64');
   await tab.goto(url);
   checkAgainstTrace(await snapshot(tab), lines, 1);
