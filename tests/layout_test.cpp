@@ -774,7 +774,7 @@ struct Arrow {
 };
 struct Piece {
     std::string kind;
-    Box band;               // the slice of the picture its <svg> covers
+    Box band{};             // the slice of the picture its <svg> covers
     std::vector<Box> halos; // drawn behind it while a line is about it
     std::vector<Box> boxes;
     std::vector<Arrow> arrows;

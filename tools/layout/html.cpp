@@ -100,7 +100,7 @@ std::string open_piece(std::size_t index, const char* kind, int x, int y, int wi
     const int halo_bottom = std::min(to, y + height + pad);
     std::ostringstream out;
     out << "<g id=\"p" << index << "\" class=\"piece " << kind << "\">"
-        << "<rect class=\"halo\" x=\"" << x - pad << "\" y=\"" << halo_top << "\" width=\"" << width + 2 * pad
+        << R"(<rect class="halo" x=")" << x - pad << "\" y=\"" << halo_top << "\" width=\"" << width + 2 * pad
         << "\" height=\"" << halo_bottom - halo_top << "\"/>";
     return out.str();
 }
