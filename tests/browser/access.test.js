@@ -117,7 +117,7 @@ async function greyCell(tab, n, cell) {
     location.hash = `#${k}`;
   }, n);
   await expect.poll(() => line(tab)).toBe(n);
-  const box = await tab.evaluate((name) => {
+  const box = await tab.evaluate(async (name) => {
     const figure = document.getElementById('figure');
     const piece = [...document.querySelectorAll('#picture svg .cell')].find((g) => g.querySelector('text').textContent
       === name);
@@ -126,6 +126,8 @@ async function greyCell(tab, n, cell) {
     const at = rect.getBoundingClientRect();
     figure.scrollTo(Math.round(figure.scrollLeft + at.left - from.left - 8), Math.round(figure.scrollTop + at.top - from.top - 8));
     const r = rect.getBoundingClientRect();
+    // Two frames, so that the screenshot shows this line's paint, not the last one's.
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     return { x: Math.ceil(r.left), y: Math.ceil(r.top), width: Math.floor(r.width) - 1, height: Math.floor(r.height) - 1,
       scale: devicePixelRatio };
   }, cell);
