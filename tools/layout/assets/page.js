@@ -52,10 +52,10 @@
         span.setAttribute('class', text.getAttribute('class') || '');
         span.textContent = (k ? ', ' : '') + (text.dataset.says || text.textContent);
       });
-      const words = item.appendChild(document.createElement('span'));
-      words.className = 'says';
+      const said = item.appendChild(document.createElement('span'));
+      said.className = 'says';
       memory.appendChild(item);
-      return [piece.id, { item, words }];
+      return [piece.id, { item, said }];
     }),
   );
   const sourceLines = new Map(
@@ -149,9 +149,9 @@
       if (drawn.get(id) === marks) continue;
       drawn.set(id, marks);
       piece.setAttribute('class', kinds.get(id) + ' ' + marks);
-      const { item, words } = described.get(id);
+      const { item, said } = described.get(id);
       item.setAttribute('class', kinds.get(id) + ' ' + marks);
-      words.textContent = marks
+      said.textContent = marks
         .split(' ')
         .filter((name) => says.has(name))
         .map((name) => ', ' + says.get(name))
