@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <span>
 #include <system_error>
-#include <vector>
 
 int MAX_X = 4;
 int MAX_Y = 2;
@@ -42,27 +42,29 @@ int usage_error(const std::string& problem)
 }
 
 // A dimension as the command line gives it, or why it is not one.
-std::optional<std::string> read_dimension(const std::string& name, std::string_view text, int& value)
+std::optional<std::string> read_dimension(std::string_view name, std::string_view text, int& value)
 {
     const char* const end = text.data() + text.size();
     const auto read = std::from_chars(text.data(), end, value);
     // from_chars alone would take a leading minus sign.
     if (text.empty() || text.front() == '-' || read.ptr != end) {
-        return name + " must be a whole number from 0 to " + std::to_string(max_dimension) + ", not '" +
+        return std::string(name) + " must be a whole number from 0 to " + std::to_string(max_dimension) + ", not '" +
                std::string(text) + "'";
     }
     if (read.ec != std::errc() || value > max_dimension) {
-        return name + " must be at most " + std::to_string(max_dimension) + ", not " + std::string(text);
+        return std::string(name) + " must be at most " + std::to_string(max_dimension) + ", not " + std::string(text);
     }
     return std::nullopt;
 }
 
 // With ROWS and COLUMNS, sets the dimensions and returns nothing; otherwise
-// answers --help or a usage error and returns the status to end with.
+// answers --help or a usage error and returns the status to end with. The
+// arguments are read where they lie, so that reading them allocates nothing
+// and the array's allocations are counted from 1 with or without them.
 std::optional<int> take_dimensions(int argc, char** argv, int& rows, int& columns)
 {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+    const std::span<char*> args(argv + 1, static_cast<std::size_t>(argc - 1));
+    if (args.size() == 1 && (std::string_view(args[0]) == "-h" || std::string_view(args[0]) == "--help")) {
         std::cout << usage;
         return EXIT_SUCCESS;
     }
@@ -108,8 +110,14 @@ int main(int argc, char** argv)
     if (std::atexit(check_output_written) != 0) {
         return EXIT_FAILURE;
     }
-    if (const auto status = take_dimensions(argc, argv, MAX_X, MAX_Y)) {
-        return *status;
+    try {
+        if (const auto status = take_dimensions(argc, argv, MAX_X, MAX_Y)) {
+            return *status;
+        }
+    } catch (const std::bad_alloc&) {
+        // Only the words of a usage error take memory here.
+        std::cerr << "error: could not allocate the words of the usage message" << std::endl;
+        return EXIT_FAILURE;
     }
     try {
         Array2D a(MAX_X, MAX_Y);
