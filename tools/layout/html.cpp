@@ -17,18 +17,24 @@ namespace layout {
 
 namespace {
 
-// Where everything stands, in SVG user units: main's array at the top left,
-// the row table under it with a slot per row, a row object beside each slot,
-// and each row's block of cells beside that, with room between them for the
-// arrows.
+// Where everything stands, in SVG user units: main's stack frame with its
+// array at the top left, the heap under it: the row table with a slot per
+// row, a row object beside each slot, and each row's block of cells beside
+// that, with room between them for the arrows.
 constexpr int margin = 16;
 constexpr int gap = 40;
 constexpr int line_height = 16; // a box holds three lines of text
 constexpr int table_width = 170;
-constexpr int box_inset = 6; // of row objects and cells within their row's band
+constexpr int array_width = 200; // "size = not in the trace" fits
+constexpr int box_inset = 6;     // of row objects and cells within their row's band
 constexpr int box_height = 3 * line_height + 2 * box_inset;
 constexpr int pitch = box_height + 2 * box_inset; // from one row to the next
-constexpr int table_y = margin + box_height + gap / 2;
+constexpr int region_inset = 8;                    // of a region's edge from the pieces in it
+constexpr int frame_top = region_inset;
+constexpr int array_y = frame_top + line_height + box_inset;
+constexpr int frame_bottom = array_y + box_height + region_inset;
+constexpr int heap_top = frame_bottom + box_inset;
+constexpr int table_y = heap_top + line_height + 2 * box_inset;
 constexpr int table_head = 2 * line_height + 2 * box_inset;
 constexpr int top = table_y + table_head;
 constexpr int row_x = margin + table_width + gap;
@@ -39,6 +45,7 @@ constexpr int text_inset = 6;
 constexpr int arrow_gap = 2;
 constexpr int ending_width = row_x + row_width - margin;
 constexpr int slot_value_x = 36; // after the widest slot number, "[63]"
+constexpr int open_end_height = 2 * line_height;
 
 int at(std::size_t index)
 {
@@ -90,18 +97,30 @@ std::string arrow(int x1, int x2, int y)
     return arrow(x1, y, x2, y);
 }
 
-// A piece opens with its halo, drawn behind its box while a line is about
+// A piece opens with its halo, drawn behind its box while a step is about
 // it (a mark a browser redraws more cheaply than a filter), as far round the
-// box as its slice, from y = `from` to `to`, leaves room.
-std::string open_piece(std::size_t index, const char* kind, int x, int y, int width, int height, int from, int to)
+// box as its slice, from y = `from` to `to`, leaves room. `role` names the
+// piece for the page's readers: "a", "table", "slot 1", "row 1", "cell 1 0",
+// "block 1"; `region` is where it lives, in main's stack frame or on the heap.
+struct Place {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+std::string open_piece(std::size_t index, const char* kind, const std::string& role, Place box, int from, int to)
 {
     constexpr int pad = 4;
-    const int halo_top = std::max(from, y - pad);
-    const int halo_bottom = std::min(to, y + height + pad);
+    const int halo_top = std::max(from, box.y - pad);
+    const int halo_bottom = std::min(to, box.y + box.height + pad);
+    const char* const region = role == "a" ? "stack" : role == "ending" ? "" : "heap";
     std::ostringstream out;
-    out << "<g id=\"p" << index << "\" class=\"piece " << kind << "\">"
-        << R"(<rect class="halo" x=")" << x - pad << "\" y=\"" << halo_top << "\" width=\"" << width + 2 * pad
-        << "\" height=\"" << halo_bottom - halo_top << "\"/>";
+    out << "<g id=\"p" << index << "\" class=\"piece " << kind << "\" data-role=\"" << role << "\"";
+    if (*region != '\0') {
+        out << " data-region=\"" << region << "\"";
+    }
+    out << '>' << R"(<rect class="halo" x=")" << box.x - pad << "\" y=\"" << halo_top << "\" width=\""
+        << box.width + 2 * pad << "\" height=\"" << halo_bottom - halo_top << "\"/>";
     return out.str();
 }
 
@@ -123,16 +142,82 @@ std::string open_band(int y, int height, int width)
     return out.str();
 }
 
+// The heap's background within one slice, so that the region reads as one
+// down the slices.
+std::string heap_region(int y, int height, int width)
+{
+    return rect(region_inset / 2, y, width - region_inset, height, "region heap");
+}
+
+std::string row_band(const Replay& replay, std::size_t r, int width)
+{
+    const Trace& trace = replay.trace();
+    const bool failed = replay.failed_row(r);
+    const int y = band_top(r) + box_inset;
+    const int middle = band_top(r) + pitch / 2;
+    const int inner = text_inset;
+    const std::string address = failed ? "" : address_text(trace.rows[r].address);
+    const std::string role = std::to_string(r);
+    std::ostringstream out;
+    out << open_band(band_top(r), pitch, width) << heap_region(band_top(r), pitch, width);
+    out << open_piece(replay.slot_piece(r), "slot", "slot " + role, {margin, band_top(r), table_width, pitch},
+                      band_top(r), band_top(r) + pitch)
+        << rect(margin, band_top(r), table_width, pitch) << text(margin + inner, middle + inner, slot_name(r))
+        << address_or(margin + slot_value_x, middle + inner, address, "nullptr")
+        << text(margin + slot_value_x, middle + inner + line_height, "dangling", "dangling-note")
+        << "<line class=\"strike\" x1=\"" << margin + slot_value_x << "\" y1=\"" << middle + inner - 4 << "\" x2=\""
+        << margin + slot_value_x + at(address.size()) * 7 << "\" y2=\"" << middle + inner - 4 << "\"/>"
+        << arrow(margin + table_width, row_x - arrow_gap, middle) << "</g>\n";
+
+    const std::optional<std::size_t> length = row_length(trace);
+    const std::string size = length ? std::to_string(*length) : "not in the trace";
+    out << open_piece(replay.row_piece(r), "row", "row " + role, {row_x, y, row_width, box_height}, band_top(r),
+                      band_top(r) + pitch)
+        << rect(row_x, y, row_width, box_height, "head") << text(row_x + inner, y + line_height, "Array1D " + row_name(r))
+        << address_or(row_x + inner, y + 2 * line_height, address,
+                      failed ? "maybe allocated: not in the trace" : "address not printed yet")
+        << text(row_x + inner, y + 3 * line_height, "size, data: not set yet", "unset")
+        << text(row_x + inner, y + 3 * line_height,
+                "size = " + size + ", data = " + (trace.columns == 0 ? "empty block" : "&" + cell_name(r, 0)), "set");
+    if (!failed) {
+        out << arrow(row_x + row_width, block_x - arrow_gap, middle);
+    }
+    out << "</g>\n";
+    if (failed) {
+        return out.str() + "</svg>\n";
+    }
+    if (trace.columns == 0) {
+        out << open_piece(replay.block_piece(r), "block", "block " + role, {block_x, y, cell_width, box_height},
+                          band_top(r), band_top(r) + pitch)
+            << rect(block_x, y, cell_width, box_height) << text(block_x + inner, y + line_height, row_name(r) + "'s block")
+            << text(block_x + inner, y + 2 * line_height, "0 ints") << text(block_x + inner, y + 3 * line_height,
+                                                                           "address never printed", "unprinted")
+            << "</g>\n";
+    }
+    for (std::size_t j = 0; j < trace.columns; ++j) {
+        const int x = block_x + at(j) * cell_width;
+        out << open_piece(replay.cell_piece(r, j), "cell", "cell " + role + " " + std::to_string(j),
+                          {x, y, cell_width, box_height}, band_top(r), band_top(r) + pitch)
+            << rect(x, y, cell_width, box_height) << text(x + inner, y + line_height, cell_name(r, j))
+            << address_or(x + inner, y + 2 * line_height, address_text(trace.rows[r].elements[j]), "not printed yet")
+            << text(x + cell_width - inner, y + line_height, "0", "value before", "value 0")
+            << text(x + cell_width - inner, y + line_height, "1", "value after", "value 1") << "</g>\n";
+    }
+    return out.str() + "</svg>\n";
+}
+
 // Every piece in its place from the start; the page's marks show or grey it,
-// and choose between the texts it holds for before and after its line. The
-// slices stack top to bottom: main's array and the table's head, a slice per
+// and choose between the texts it holds for before and after its step. The
+// slices stack top to bottom: main's frame and the table's head, a slice per
 // row (its slot, row object and block), then the ending.
 std::string picture(const Replay& replay)
 {
     const Trace& trace = replay.trace();
-    const std::size_t n = trace.rows.size();
-    const int ending_y = band_top(n) + margin;
-    const int right = trace.columns > 0 ? block_x + at(trace.columns) * cell_width : row_x + row_width;
+    const std::size_t bands = replay.band_count();
+    const bool failed = trace.ending == Ending::allocation_failed;
+    const int open_end = failed ? open_end_height : 0;
+    const int ending_y = band_top(bands) + open_end + margin;
+    const int right = trace.columns > 0 ? block_x + at(trace.columns) * cell_width : block_x + cell_width;
     const int width = right + margin;
     const int height = ending_y + box_height + margin;
     const int inner = text_inset;
@@ -143,65 +228,62 @@ std::string picture(const Replay& replay)
         << R"(<marker id="arrow" viewBox="0 0 10 10" refX="10" refY="5" markerWidth="7" markerHeight="7" )"
         << R"(orient="auto"><path d="M0,0L10,5L0,10z"/></marker>)"
         << R"(<pattern id="hatch" width="6" height="6" patternUnits="userSpaceOnUse"><rect width="6" height="6"/>)"
-        << R"(<path d="M-1,1L1,-1M0,6L6,0M5,7L7,5"/></pattern></defs></svg>)" << '\n';
+        << R"(<path d="M-1,1L1,-1M0,6L6,0M5,7L7,5"/></pattern>)"
+        << R"(<pattern id="crosshatch" width="6" height="6" patternUnits="userSpaceOnUse"><rect width="6" )"
+        << R"(height="6"/><path d="M0,0L6,6M6,0L0,6"/></pattern></defs></svg>)" << '\n';
 
-    out << open_band(0, top, width);
-    out << open_piece(Replay::array_piece, "array", margin, margin, table_width, box_height, 0, top)
-        << rect(margin, margin, table_width, box_height, "head")
-        << text(margin + inner, margin + box_inset + line_height, "main's a (Array2D)")
-        << text(margin + inner, margin + box_inset + 2 * line_height, "rows = " + address_text(trace.table))
-        << text(margin + inner, margin + box_inset + 3 * line_height,
-                "size = " + (rows_asked(trace) ? std::to_string(*rows_asked(trace)) : "not in the trace"))
-        << arrow(margin + table_width / 2, margin + box_height, margin + table_width / 2, table_y - arrow_gap)
+    // A table of no slots still has a bottom edge: its slice keeps room for it.
+    out << open_band(0, top + (bands == 0 ? 1 : 0), width)
+        << rect(region_inset / 2, frame_top, array_width + 2 * margin - region_inset, frame_bottom - frame_top,
+                "region stack")
+        << text(margin, frame_top + line_height - 3, "main's stack frame", "region-name")
+        << heap_region(heap_top, top - heap_top + (bands == 0 ? 1 : 0), width)
+        << text(margin, heap_top + line_height, "the heap: what new allocated", "region-name");
+    const std::optional<std::size_t> asked = rows_asked(trace);
+    out << open_piece(Replay::array_piece, "array", "a", {margin, array_y, array_width, box_height}, 0, top)
+        << rect(margin, array_y, array_width, box_height, "head")
+        << text(margin + inner, array_y + box_inset + line_height, "main's a (Array2D)")
+        << address_or(margin + inner, array_y + box_inset + 2 * line_height, "rows = " + address_text(trace.table),
+                      "rows = address not printed yet")
+        << text(margin + inner, array_y + box_inset + 3 * line_height,
+                "size = " + (asked ? std::to_string(*asked) : "not in the trace"))
+        << text(margin + array_width - inner, array_y + box_inset + line_height,
+                trace.ending == Ending::allocation_failed ? "never constructed" : "lifetime over", "ended-note field")
+        << "<line class=\"cross\" x1=\"" << margin << "\" y1=\"" << array_y + box_height << "\" x2=\""
+        << margin + array_width << "\" y2=\"" << array_y << "\"/>"
+        << arrow(margin + table_width / 2, array_y + box_height, margin + table_width / 2, table_y - arrow_gap)
         << "</g>\n";
-    out << open_piece(Replay::table_piece, "table", margin, table_y, table_width, table_head, 0, top)
+    out << open_piece(Replay::table_piece, "table", "table", {margin, table_y, table_width, table_head}, 0, top)
         << rect(margin, table_y, table_width, table_head, "head")
         << text(margin + inner, table_y + box_inset + line_height, "row table")
-        << text(margin + inner, table_y + box_inset + 2 * line_height, address_text(trace.table)) << "</g>\n</svg>\n";
+        << address_or(margin + inner, table_y + box_inset + 2 * line_height, address_text(trace.table),
+                      "address not printed yet")
+        << "</g>\n</svg>\n";
 
-    for (std::size_t r = 0; r < n; ++r) {
-        const Row& row = trace.rows[r];
-        const int y = band_top(r) + box_inset;
-        const int middle = band_top(r) + pitch / 2;
-        const std::string address = address_text(row.address);
-        out << open_band(band_top(r), pitch, width);
-        out << open_piece(replay.slot_piece(r), "slot", margin, band_top(r), table_width, pitch, band_top(r),
-                          band_top(r) + pitch)
-            << rect(margin, band_top(r), table_width, pitch) << text(margin + inner, middle + inner, slot_name(r))
-            << address_or(margin + slot_value_x, middle + inner, address, "nullptr")
-            << arrow(margin + table_width, row_x - arrow_gap, middle) << "</g>\n";
-        const std::string data = row.elements.empty() ? "not printed" : address_text(row.elements.front());
-        out << open_piece(replay.row_piece(r), "row", row_x, y, row_width, box_height, band_top(r), band_top(r) + pitch)
-            << rect(row_x, y, row_width, box_height, "head")
-            << text(row_x + inner, y + line_height, "Array1D " + row_name(r))
-            << text(row_x + row_width - inner, y + line_height, "size = " + std::to_string(row.elements.size()),
-                    "field")
-            << address_or(row_x + inner, y + 2 * line_height, address, "address not printed yet")
-            << text(row_x + inner, y + 3 * line_height, "data = " + data);
-        if (!row.elements.empty()) {
-            out << arrow(row_x + row_width, block_x - arrow_gap, middle);
-        }
-        out << "</g>\n";
-        for (std::size_t j = 0; j < row.elements.size(); ++j) {
-            const int x = block_x + at(j) * cell_width;
-            out << open_piece(replay.cell_piece(r, j), "cell", x, y, cell_width, box_height, band_top(r),
-                              band_top(r) + pitch)
-                << rect(x, y, cell_width, box_height) << text(x + inner, y + line_height, cell_name(r, j))
-                << address_or(x + inner, y + 2 * line_height, address_text(row.elements[j]), "not printed yet")
-                << text(x + cell_width - inner, y + line_height, "0", "value before", "value 0")
-                << text(x + cell_width - inner, y + line_height, "1", "value after", "value 1") << "</g>\n";
-        }
-        out << "</svg>\n";
+    for (std::size_t r = 0; r < bands; ++r) {
+        out << row_band(replay, r, width);
+    }
+
+    if (failed) {
+        // The table has more slots than these, how many the trace does not say.
+        const int y = band_top(bands);
+        out << open_band(y, open_end, width) << heap_region(y, open_end, width) << "<g class=\"open-end\">"
+            << "<line x1=\"" << margin << "\" y1=\"" << y << "\" x2=\"" << margin << "\" y2=\"" << y + open_end
+            << "\"/><line x1=\"" << margin + table_width << "\" y1=\"" << y << "\" x2=\"" << margin + table_width
+            << "\" y2=\"" << y + open_end << "\"/>"
+            << text(margin + inner, y + line_height + 2, "more slots: not in the trace") << "</g></svg>\n";
     }
 
     const auto note = ending_note(trace);
-    out << open_band(band_top(n), height - band_top(n), width)
-        << open_piece(Replay::ending_piece, "ending", margin, ending_y, ending_width, box_height, band_top(n), height)
+    const int ending_top = band_top(bands) + open_end;
+    out << open_band(ending_top, height - ending_top, width)
+        << open_piece(Replay::ending_piece, "ending", "ending", {margin, ending_y, ending_width, box_height}, ending_top,
+                      height)
         << rect(margin, ending_y, ending_width, box_height) << text(margin + inner, ending_y + line_height, note[0])
         << text(margin + inner, ending_y + 2 * line_height, note[1]) << "</g>\n</svg>\n";
     // What the picture shows, as text a screen reader reaches: the script
     // fills it from the pieces' own texts and keeps it to their marks.
-    out << R"(<ul id="memory" aria-label="The memory at this line, piece by piece"></ul>)"
+    out << R"(<ul id="memory" aria-label="The memory at this step, piece by piece"></ul>)"
         << "\n</div>";
     return out.str();
 }
@@ -224,15 +306,53 @@ std::string joined(const std::vector<std::size_t>& numbers)
     return out;
 }
 
-// One trace line as a list item that carries what the page shows at it: each
-// piece the line changes, with the names of the marks it gains and loses; the
-// pieces it is about, the first kept in sight; the row object `this` points
-// to, once its address is printed; the addresses it prints, by
-// number, so that the lines printing the same one can be matched; and the
-// caption.
+// What a step not printed asks of the allocator, as the checks against a
+// debugger name it: "new[] table", "new row 1", "delete[] block 1".
+std::string call_text(const Step& step)
+{
+    const std::string row = " " + std::to_string(step.row);
+    switch (step.call) {
+    case Call::new_table:
+        return "new[] table";
+    case Call::new_row:
+        return "new row" + row;
+    case Call::new_block:
+        return "new[] block" + row;
+    case Call::delete_block:
+        return "delete[] block" + row;
+    case Call::delete_row:
+        return "delete row" + row;
+    case Call::delete_table:
+        return "delete[] table";
+    case Call::none:
+        break;
+    }
+    return "";
+}
+
+std::string_view happens_text(Happens happens)
+{
+    switch (happens) {
+    case Happens::may_fail:
+        return "may-fail";
+    case Happens::if_block_failed:
+        return "if-block-failed";
+    case Happens::always:
+        break;
+    }
+    return "";
+}
+
+// One step as a list item that carries what the page shows at it: each
+// piece the step changes, with the names of the marks it gains and loses; the
+// pieces it is about, the first kept in sight; the piece `this` points to;
+// the addresses it prints, by number, so that the lines printing the same
+// one can be matched; its stack and its caption. A step the trace does not
+// print also says which call of the allocator it makes, if any, and whether
+// it happens in every run that prints this trace.
 std::string trace_item(const Step& step, AddressIds& address_id, const std::string& stack, std::vector<unsigned>& drawn)
 {
-    // Each piece's marks as what they gain and lose at this line.
+    // Each piece's marks as what they gain and lose at this step.
     std::string marks;
     for (const auto& change : step.changes) {
         const unsigned before = drawn[change.piece];
@@ -246,9 +366,19 @@ std::string trace_item(const Step& step, AddressIds& address_id, const std::stri
     std::vector<std::size_t> prints(step.prints.size());
     std::transform(step.prints.begin(), step.prints.end(), prints.begin(), std::ref(address_id));
     const std::string this_piece = step.this_piece ? std::to_string(*step.this_piece) : "";
-    return "<li data-marks=\"" + marks + "\" data-focus=\"" + joined(step.focus) + "\" data-this=\"" + this_piece +
-           "\" data-prints=\"" + joined(prints) + "\" data-stack=\"" + stack + "\" data-caption=\"" +
-           escaped(step.caption) + "\">" + escaped(step.text) + "</li>\n";
+    std::string item = "<li data-marks=\"" + marks + "\" data-focus=\"" + joined(step.focus) + "\" data-this=\"" +
+                       this_piece + "\" data-prints=\"" + joined(prints) + "\" data-stack=\"" + stack +
+                       "\" data-caption=\"" + escaped(step.caption) + "\"";
+    if (step.printed) {
+        return item + ">" + escaped(step.text) + "</li>\n";
+    }
+    if (step.call != Call::none) {
+        item += " data-call=\"" + call_text(step) + "\"";
+    }
+    if (step.happens != Happens::always) {
+        item += " data-case=\"" + std::string(happens_text(step.happens)) + "\"";
+    }
+    return item + R"( class="unprinted"><span class="tag">not printed</span> )" + escaped(step.text) + "</li>\n";
 }
 
 // The program's source, a line an element, as the stack points into it.
@@ -324,23 +454,35 @@ std::string stack_values(const std::vector<Frame>& frames)
 // (data-says).
 constexpr std::string_view legend =
     "<ul id=\"legend\" aria-label=\"What the marks mean\">"
+    "<li><span class=\"swatch region-stack\"></span>main's stack frame</li>"
+    "<li><span class=\"swatch region-heap\"></span>the heap</li>"
     "<li><span class=\"swatch allocated\"></span>allocated, address not printed yet (dotted)</li>"
     "<li><span class=\"swatch shown\"></span>address printed</li>"
     "<li data-says=\"written by main\"><span class=\"swatch written\"></span>written (shows 1)</li>"
-    "<li data-says=\"read back by main\"><span class=\"swatch read\"></span>read back (thick outline)</li>"
+    "<li data-says=\"read back by main\"><span class=\"swatch read\"></span>read back (thick)</li>"
     "<li data-says=\"being destroyed\"><span class=\"swatch destroying\"></span>being destroyed (dotted)</li>"
-    "<li data-says=\"given back\"><span class=\"swatch released\"></span>given back (hatched)</li>"
-    "<li data-says=\"what the current line is about\"><span class=\"swatch focus\"></span>what the line is "
+    "<li data-says=\"given back with delete\"><span class=\"swatch released\"></span>given back, contents gone "
+    "(hatched)</li>"
+    "<li data-says=\"its lifetime is over\"><span class=\"swatch ended\"></span>lifetime over, nothing given "
+    "back (crossed)</li>"
+    "<li data-says=\"a dangling pointer\"><span class=\"swatch dangling\"></span>dangling pointer (struck "
+    "through)</li>"
+    "<li data-says=\"maybe allocated: the trace cannot tell\"><span class=\"swatch uncertain\"></span>maybe "
+    "allocated: the trace cannot tell (dashed)</li>"
+    "<li data-says=\"taken back by the operating system\"><span class=\"swatch reclaimed\"></span>taken back by "
+    "the operating system (cross-hatched)</li>"
+    "<li data-says=\"what the current step is about\"><span class=\"swatch focus\"></span>what the step is "
     "about (halo)</li>"
-    "<li data-says=\"this points here\"><span class=\"swatch this\"></span>this, in a running member function "
-    "(dashed)</li>"
-    "<li><span class=\"swatch match\"></span>lines printing the same address</li>"
+    "<li data-says=\"this points here\"><span class=\"swatch this\"></span>this, of the innermost member "
+    "function (dashed)</li>"
+    "<li><span class=\"swatch origin\"></span>line that first printed the address (outlined)</li>"
+    "<li><span class=\"swatch match\"></span>lines printing it again</li>"
     "<li><span class=\"swatch arrow\"></span>pointer</li>"
     "</ul>";
 
 // The one rule for the keys, since the arrows could both step and scroll.
 constexpr std::string_view keys =
-    "<p id=\"keys\">&larr; &rarr; step, wherever the focus is; Home, End: first, last line; space: play, pause. "
+    "<p id=\"keys\">&larr; &rarr; step, wherever the focus is; Home, End: first, last step; space: play, pause. "
     "In a pane reached by Tab, &uarr; &darr; scroll it, and Shift+&larr; Shift+&rarr; scroll it sideways.</p>";
 
 } // namespace
@@ -370,11 +512,11 @@ std::string to_html(const Trace& trace)
     AddressIds address_id;
     std::vector<unsigned> drawn(replay.piece_count());
     const Program program;
-    std::map<Printer, std::size_t> template_of;
+    std::map<Statement, std::size_t> template_of;
     std::string templates;
     for (const Step& step : replay.steps()) {
         const auto frames = program.stack_at(replay, step);
-        const auto [found, added] = template_of.emplace(step.printer, template_of.size());
+        const auto [found, added] = template_of.emplace(step.statement, template_of.size());
         if (added) {
             templates += "<template id=\"stack" + std::to_string(found->second) + "\">" + stack_template(frames) +
                          "</template>\n";
@@ -384,11 +526,13 @@ std::string to_html(const Trace& trace)
                            drawn);
     }
     page << "</ol></div>\n<section id=\"run\">\n<div id=\"controls\">"
-         << "<button id=\"first\" type=\"button\" title=\"first line (Home)\">first</button>"
-         << "<button id=\"back\" type=\"button\" title=\"line before (left arrow)\">back</button>"
-         << "<button id=\"next\" type=\"button\" title=\"next line (right arrow)\">next</button>"
-         << "<button id=\"last\" type=\"button\" title=\"last line (End)\">last</button>"
+         << "<button id=\"first\" type=\"button\" title=\"first step (Home)\">first</button>"
+         << "<button id=\"back\" type=\"button\" title=\"step before (left arrow)\">back</button>"
+         << "<button id=\"next\" type=\"button\" title=\"next step (right arrow)\">next</button>"
+         << "<button id=\"last\" type=\"button\" title=\"last step (End)\">last</button>"
          << "<button id=\"play\" type=\"button\" title=\"play or pause (space)\" aria-pressed=\"false\">play</button>"
+         << "<button id=\"unprinted\" type=\"button\" title=\"step through the printed lines only\" "
+            "aria-pressed=\"false\">hide steps not printed</button>"
          << "<span id=\"counter\"></span></div>\n"
          << keys << '\n'
          << R"(<p id="caption" tabindex="0" aria-live="polite">)" << escaped(replay.steps().front().caption) << "</p>\n"

@@ -144,6 +144,15 @@ public:
         return frame;
     }
 
+    // main at the brace that closes it, as it returns.
+    [[nodiscard]] Frame main_end() const
+    {
+        Frame frame = main_at("int main(");
+        frame.line = source("src/main.cpp").function("int main(").second;
+        frame.last_line = frame.line;
+        return frame;
+    }
+
     [[nodiscard]] Frame main_at(std::string_view statement) const
     {
         return at("main", "src/main.cpp", "int main(", statement);
@@ -206,62 +215,93 @@ std::vector<Frame> Program::stack_at(const Replay& replay, const Step& step) con
         frame.this_row = row;
         return frame;
     };
-    const auto row_destructor = [&] {
-        return with(program.at("Array1D::~Array1D", arrays, "~Array1D()", quoted(format::row_destroyed)), {},
-                    Object::row, step.row);
+    const auto constructor = [&](std::string_view statement, std::vector<Frame::Value> values) {
+        return with(program.at("Array2D::Array2D", arrays, array2d, statement), std::move(values), Object::array);
     };
-    const auto release = [&] {
-        return with(program.at("Array2D::release", arrays, "void release()", "delete rows[r]"), {{"r", r}},
-                    Object::array);
+    const auto building_row = [&] { return constructor("new Array1D(", {{"n", n}, {"m", m}, {"r", r}}); };
+    const bool failed = trace.ending == Ending::allocation_failed;
+    // release() is called by the destructor, or by a constructor that failed.
+    const auto releasing = [&](std::string_view statement, std::vector<Frame::Value> values) -> std::vector<Frame> {
+        Frame release = with(program.at("Array2D::release", arrays, "void release()", statement), std::move(values),
+                             Object::array);
+        if (failed) {
+            return {release, constructor("release();", {{"n", n}, {"m", m}}), program.main_at("Array2D a(")};
+        }
+        return {release, with(program.at("Array2D::~Array2D", arrays, "~Array2D()", "release();"), {}, Object::array),
+                program.main_destroying_array()};
     };
-    const auto refusal = [&] {
-        return program.at("index_out_of_range", arrays, "void index_out_of_range()", quoted(format::out_of_range));
+    const auto in_row_destructor = [&](std::string_view statement) {
+        std::vector<Frame> frames = releasing("delete rows[r]", {{"r", r}});
+        frames.insert(frames.begin(),
+                      with(program.at("Array1D::~Array1D", arrays, "~Array1D()", statement), {}, Object::row, step.row));
+        return frames;
+    };
+    const auto refusal = [&](std::string_view statement) {
+        return program.at("index_out_of_range", arrays, "void index_out_of_range()", statement);
+    };
+    const auto refusing = [&] {
+        if (trace.rows.size() <= read_row) {
+            return with(program.at("Array2D::operator[]", arrays, "Array1D& operator[](int i)", "index_out_of_range();"),
+                        {{"i", static_cast<long long>(read_row)}}, Object::array);
+        }
+        return with(program.at("Array1D::operator[]", arrays, "int& operator[](int i)", "index_out_of_range();"),
+                    {{"i", static_cast<long long>(read_column)}}, Object::row, read_row);
     };
     const std::string read = "a" + cell_name(read_row, read_column);
 
-    switch (step.printer) {
-    case Printer::table:
-        return {with(program.at("Array2D::Array2D", arrays, array2d, quoted(std::string(format::table_prefix) + "%")),
-                     {{"n", n}, {"m", m}}, Object::array),
+    switch (step.statement) {
+    case Statement::new_table:
+        return {constructor("new Array1D*[", {{"n", n}, {"m", m}}), program.main_at("Array2D a(")};
+    case Statement::table:
+        return {constructor(quoted(std::string(format::table_prefix) + "%"), {{"n", n}, {"m", m}}),
                 program.main_at("Array2D a(")};
-    case Printer::element:
+    case Statement::new_row:
+    case Statement::row_unwound:
+        return {building_row(), program.main_at("Array2D a(")};
+    case Statement::new_block:
+        return {with(program.at("Array1D::Array1D", arrays, array1d, "new int["), {{"n", m}}, Object::row, step.row),
+                building_row(), program.main_at("Array2D a(")};
+    case Statement::element:
         return {with(program.at("Array1D::Array1D", arrays, array1d, quoted(std::string(format::element_prefix) + "%")),
                      {{"n", m}, {"k", k}}, Object::row, step.row),
-                with(program.at("Array2D::Array2D", arrays, array2d, "new Array1D("), {{"n", n}, {"m", m}, {"r", r}},
-                     Object::array),
-                program.main_at("Array2D a(")};
-    case Printer::row_object:
+                building_row(), program.main_at("Array2D a(")};
+    case Statement::row_object:
         return {
             with(program.at("Array2D::Array2D", arrays, array2d, quoted(std::string(format::table_prefix) + "%"), 2),
                  {{"n", n}, {"m", m}, {"r", r}}, Object::array),
             program.main_at("Array2D a(")};
-    case Printer::fill:
+    case Statement::fill:
         return {with(program.main_at(quoted(std::string(format::fill_prefix) + "%")), {{"i", r}, {"j", k}})};
-    case Printer::value:
+    case Statement::value:
         return {program.main_at(read)};
-    case Printer::array_destroyed:
+    case Statement::array_destroyed:
         return {with(program.at("Array2D::~Array2D", arrays, "~Array2D()", quoted(format::array_destroyed)), {},
                      Object::array),
                 program.main_destroying_array()};
-    case Printer::row_destroyed:
-        return {row_destructor(), release(),
-                with(program.at("Array2D::~Array2D", arrays, "~Array2D()", "release();"), {}, Object::array),
-                program.main_destroying_array()};
-    case Printer::row_given_back:
-        return {
-            row_destructor(), release(),
-            with(program.at("Array2D::Array2D", arrays, array2d, "release();"), {{"n", n}, {"m", m}}, Object::array),
-            program.main_at("Array2D a(")};
-    case Printer::row_out_of_range:
-        return {refusal(),
-                with(program.at("Array2D::operator[]", arrays, "Array1D& operator[](int i)", "index_out_of_range();"),
-                     {{"i", static_cast<long long>(read_row)}}, Object::array),
-                program.main_at(read)};
-    case Printer::element_out_of_range:
-        return {refusal(),
-                with(program.at("Array1D::operator[]", arrays, "int& operator[](int i)", "index_out_of_range();"),
-                     {{"i", static_cast<long long>(read_column)}}, Object::row, read_row),
-                program.main_at(read)};
+    case Statement::row_destroyed:
+    case Statement::row_given_back:
+        return in_row_destructor(quoted(format::row_destroyed));
+    case Statement::delete_block:
+        return in_row_destructor("delete[] data");
+    case Statement::delete_row:
+        return releasing("delete rows[r]", {{"r", r}});
+    case Statement::delete_table:
+        return releasing("delete[] rows", {});
+    case Statement::rethrown:
+        return {constructor("throw;", {{"n", n}, {"m", m}}), program.main_at("Array2D a(")};
+    case Statement::handled:
+        return {program.main_at("could not allocate the array")};
+    case Statement::array_ended:
+        return {program.main_destroying_array()};
+    case Statement::main_returned:
+        return {program.main_end()};
+    case Statement::row_out_of_range:
+    case Statement::element_out_of_range:
+        return {refusal(quoted(format::out_of_range)), refusing(), program.main_at(read)};
+    case Statement::exit_called:
+        return {refusal("std::exit("), refusing(), program.main_at(read)};
+    case Statement::process_ended:
+        return {};
     }
     return {};
 }

@@ -34,24 +34,46 @@ std::string bytes(std::uint64_t n)
     return std::to_string(n) + (n == 1 ? " byte" : " bytes");
 }
 
+std::string count_text(std::optional<std::size_t> count, std::string_view unknown)
+{
+    return count ? std::to_string(*count) : std::string(unknown);
+}
+
 // Where row r's block lies against row r - 1's, from their addresses, in
-// either direction: "starts 64 bytes above row 0's, 56 bytes past its end".
+// either direction, and what lies in the gap between them that the trace shows.
 std::string block_placement(const Trace& trace, std::size_t r)
 {
     const std::uint64_t size = int_bytes * trace.columns;
     const std::uint64_t before = trace.rows[r - 1].elements.front();
     const std::uint64_t here = trace.rows[r].elements.front();
+    const std::string mine = row_name(r) + "'s block";
     const std::string other = row_name(r - 1) + "'s";
     // No two allocations share storage; a trace written by hand may say otherwise.
     if ((here > before ? here - before : before - here) < size) {
-        return "overlaps " + other + ", which no allocator would do";
+        return mine + " overlaps " + other + ", which no allocator would do.";
     }
+    std::string out;
+    std::uint64_t gap_start = 0;
+    std::uint64_t gap_end = 0;
     if (here > before) {
-        return "starts " + bytes(here - before) + " above " + other + ", " + bytes(here - before - size) +
-               " past the end of that block";
+        out = mine + " starts " + bytes(here - before) + " after " + other + ", at a higher address: " +
+              bytes(here - before - size) + " past the end of that block.";
+        gap_start = before + size;
+        gap_end = here;
+    } else {
+        out = mine + " starts " + bytes(before - here) + " before " + other + ", at a lower address, and ends " +
+              bytes(before - here - size) + " before that block starts.";
+        gap_start = here + size;
+        gap_end = before;
     }
-    return "starts " + bytes(before - here) + " below " + other + ", ending " + bytes(before - here - size) +
-           " before that block";
+    const std::uint64_t object = trace.rows[r].address;
+    if (gap_start <= object && object < gap_end) {
+        out += " Row object " + std::to_string(r) +
+               ", printed on this line, lies in that gap, beside storage this program did not ask for";
+    } else {
+        out += " The gap is storage this program did not ask for";
+    }
+    return out + ": each piece is an allocation of its own, placed where the allocator chose.";
 }
 
 } // namespace
@@ -63,19 +85,34 @@ Replay::Replay(Trace trace) : run(std::move(trace))
     construction();
     switch (run.ending) {
     case Ending::allocation_failed:
+        failed_allocation();
         teardown(true);
         break;
     case Ending::out_of_range:
+        fill();
+        out_of_range();
+        break;
     case Ending::torn_down:
         fill();
         ending();
+        teardown(false);
         break;
     }
 }
 
+std::size_t Replay::band_count() const noexcept
+{
+    return run.rows.size() + (run.ending == Ending::allocation_failed ? 1 : 0);
+}
+
+bool Replay::failed_row(std::size_t row) const noexcept
+{
+    return run.ending == Ending::allocation_failed && row == run.rows.size();
+}
+
 std::size_t Replay::slot_piece(std::size_t row) const noexcept
 {
-    return array_piece + 1 + row * (run.columns + 2);
+    return array_piece + 1 + row * (std::max<std::size_t>(run.columns, 1) + 2);
 }
 
 std::size_t Replay::row_piece(std::size_t row) const noexcept
@@ -88,10 +125,15 @@ std::size_t Replay::cell_piece(std::size_t row, std::size_t column) const noexce
     return row_piece(row) + 1 + column;
 }
 
-std::vector<unsigned> Replay::marks_after(std::size_t lines) const
+std::size_t Replay::block_piece(std::size_t row) const noexcept
+{
+    return cell_piece(row, 0);
+}
+
+std::vector<unsigned> Replay::marks_after(std::size_t steps) const
 {
     std::vector<unsigned> marks(piece_count());
-    const auto shown = all_steps.begin() + static_cast<std::ptrdiff_t>(std::min(lines, all_steps.size()));
+    const auto shown = all_steps.begin() + static_cast<std::ptrdiff_t>(std::min(steps, all_steps.size()));
     for (auto step = all_steps.begin(); step != shown; ++step) {
         for (const auto& change : step->changes) {
             marks[change.piece] = change.marks;
@@ -108,30 +150,79 @@ void Replay::add(Step step)
     all_steps.push_back(std::move(step));
 }
 
+Step::Change Replay::changed(std::size_t piece, unsigned add, unsigned remove) const
+{
+    return {piece, (current[piece] & ~remove) | add};
+}
+
+// The cells of a row's block, or the one piece of an empty block.
+std::vector<std::size_t> Replay::block_pieces(std::size_t row) const
+{
+    if (run.columns == 0) {
+        return {block_piece(row)};
+    }
+    std::vector<std::size_t> pieces;
+    for (std::size_t j = 0; j < run.columns; ++j) {
+        pieces.push_back(cell_piece(row, j));
+    }
+    return pieces;
+}
+
+namespace {
+
+Step unprinted(std::string text, std::string caption, Statement statement, Call call = Call::none)
+{
+    Step step{std::move(text), std::move(caption), {}, {}, {}, statement};
+    step.printed = false;
+    step.call = call;
+    return step;
+}
+
+} // namespace
+
 void Replay::construction()
 {
     const std::size_t n = run.rows.size();
-    Step step{table_line(run.table),
-              "Array2D's constructor allocates the row table, one slot per row, each nullptr for now, and prints "
-              "its address before it builds any row. main's a holds that address and the row count.",
-              {{table_piece, mark::shown}, {array_piece, mark::shown}},
-              {table_piece},
-              {run.table},
-              Printer::table};
-    for (std::size_t r = 0; r < n; ++r) {
-        step.changes.push_back({slot_piece(r), mark::allocated});
+    const bool failed = run.ending == Ending::allocation_failed;
+    const std::string count = count_text(rows_asked(run), "n");
+    std::string caption = "main's a is being constructed. Array2D's constructor first allocates the row table with "
+                          "new Array1D*[" +
+                          count + "](): ";
+    if (failed) {
+        caption += "one slot per row, each set to nullptr by the (). This run failed while building " +
+                   row_name(n) + ", so the trace never shows how many slots there are: only slots 0 to " +
+                   std::to_string(n) + " are drawn.";
+    } else if (n == 0) {
+        caption += "a table of no slots at all. Even so, new returns a real pointer, not nullptr: the table is an "
+                   "allocation of its own.";
+    } else {
+        caption += counted(n, "slot") + ", one per row, each set to nullptr by the (), before any row exists.";
     }
-    if (run.ending == Ending::allocation_failed && n == 0) {
-        // The table is the last line: the first row could not be built.
-        step.caption += " Building row 0 then failed: the constructor gives the table back, and main reports the "
-                        "failure on standard error.";
-        step.changes = {{table_piece, mark::shown | mark::released},
-                        {array_piece, mark::shown | mark::released},
-                        {ending_piece, mark::shown}};
+    caption += " Its address is printed next.";
+    Step table = unprinted("new Array1D*[" + count + "]()", std::move(caption), Statement::new_table,
+                           Call::new_table);
+    table.changes = {{table_piece, mark::allocated}, {array_piece, mark::allocated}};
+    for (std::size_t r = 0; r < band_count(); ++r) {
+        table.changes.push_back({slot_piece(r), mark::allocated});
     }
-    add(std::move(step));
+    table.focus = {table_piece};
+    table.this_piece = array_piece;
+    add(std::move(table));
+
+    add({table_line(run.table),
+         "Array2D's constructor prints the row table's address before it builds any row. main's a, in main's stack "
+         "frame, holds that address in rows, and the row count in size." +
+             std::string(n == 0 && !failed ? " This table has no slots, so there is no row to build." : ""),
+         {changed(table_piece, mark::shown), changed(array_piece, mark::shown)},
+         {table_piece},
+         {run.table},
+         Statement::table,
+         0,
+         0,
+         array_piece});
 
     for (std::size_t r = 0; r < n; ++r) {
+        allocate_row(r);
         for (std::size_t k = 0; k < run.columns; ++k) {
             element(r, k);
         }
@@ -139,37 +230,72 @@ void Replay::construction()
     }
 }
 
+void Replay::allocate_row(std::size_t r)
+{
+    const std::string m = std::to_string(run.columns);
+    Step object =
+        unprinted("new Array1D(" + m + "), row " + std::to_string(r),
+                  r == 0 ? "rows[0] = new Array1D(" + m +
+                               ") first asks operator new for the row object's own storage, enough for its data "
+                               "pointer and its size. Its address is printed only once its constructor returns."
+                         : "The loop goes on to " + row_name(r) + ": new Array1D(" + m + ") allocates row object " +
+                               std::to_string(r) + "'s storage.",
+                  Statement::new_row, Call::new_row);
+    object.changes = {changed(row_piece(r), mark::allocated)};
+    object.focus = {row_piece(r)};
+    object.row = r;
+    object.this_piece = array_piece;
+    add(std::move(object));
+
+    std::string caption;
+    if (run.columns == 0) {
+        caption = "Array1D's constructor begins, with this pointing at row object " + std::to_string(r) +
+                  ", and allocates its block with new int[0](): no ints at all. Even so, new returns a real pointer, "
+                  "an allocation of its own, whose address no line prints.";
+    } else if (r == 0) {
+        caption = "Array1D's constructor begins, with this pointing at the new row object, and allocates row 0's "
+                  "block with new int[" +
+                  m + "](): " + counted(run.columns, "int") +
+                  " side by side, each set to 0 by the (). The row object itself is still not printed.";
+    } else {
+        caption = "Row " + std::to_string(r) + "'s constructor allocates its block the same way.";
+    }
+    Step block = unprinted("new int[" + m + "](), row " + std::to_string(r), std::move(caption),
+                           Statement::new_block, Call::new_block);
+    // The block's address is data's value, and size follows it.
+    block.changes = {changed(row_piece(r), mark::set)};
+    for (const std::size_t piece : block_pieces(r)) {
+        block.changes.push_back(changed(piece, mark::allocated));
+    }
+    block.focus = {block_pieces(r).front()};
+    block.row = r;
+    block.this_piece = row_piece(r);
+    add(std::move(block));
+}
+
 void Replay::element(std::size_t r, std::size_t k)
 {
     const std::uint64_t address = run.rows[r].elements[k];
-    Step step{element_line(address),
-              "",
-              {{cell_piece(r, k), mark::allocated | mark::shown}},
-              {cell_piece(r, k)},
-              {address},
-              Printer::element,
-              r,
-              k};
+    std::string caption;
     if (k == 0) {
-        // The whole block, and the row object whose constructor is running, exist already.
-        step.changes.push_back({row_piece(r), mark::allocated});
-        for (std::size_t j = 1; j < run.columns; ++j) {
-            step.changes.push_back({cell_piece(r, j), mark::allocated});
-        }
-        step.caption = r == 0 ? "Array1D's constructor for row 0 has allocated its whole block of " +
-                                    counted(run.columns, "int") +
-                                    " at once, each set to 0, and prints each element's address: " + cell_name(r, k) +
-                                    " is the block's start. The row object exists too, since its constructor is "
-                                    "running, but its own address is printed only when that returns."
-                              : "The constructor of " + row_name(r) +
-                                    " allocates its block the same way: " + cell_name(r, k) + " is its start.";
+        caption = r == 0 ? "Array1D's constructor prints the address of each element of the block it allocated: " +
+                               cell_name(r, k) + " is the block's start."
+                         : cell_name(r, k) + " is the start of " + row_name(r) + "'s block.";
     } else if (k == 1) {
-        step.caption = cell_name(r, k) + " is " + bytes(int_bytes) + " after " + cell_name(r, 0) +
-                       (r == 0 ? ": an int takes 4 bytes here, and the elements of a block lie side by side." : ".");
+        caption = cell_name(r, k) + " is " + bytes(int_bytes) + " after " + cell_name(r, 0) +
+                  (r == 0 ? ": an int takes 4 bytes here, and the elements of a block lie side by side." : ".");
     } else {
-        step.caption = cell_name(r, k) + ", " + bytes(int_bytes) + " further on.";
+        caption = cell_name(r, k) + ", " + bytes(int_bytes) + " further on.";
     }
-    add(std::move(step));
+    add({element_line(address),
+         std::move(caption),
+         {changed(cell_piece(r, k), mark::shown)},
+         {cell_piece(r, k)},
+         {address},
+         Statement::element,
+         r,
+         k,
+         row_piece(r)});
 }
 
 void Replay::row_object(std::size_t r)
@@ -183,9 +309,8 @@ void Replay::row_object(std::size_t r)
     if (run.columns == 0) {
         caption += " Its block is empty, so its constructor printed no element lines.";
     } else if (r > 0) {
-        caption += " Its block " + block_placement(run, r) +
-                   ": each row is an allocation of its own, placed where the " + "allocator chose.";
-        if (r == 1) {
+        caption += " " + block_placement(run, r);
+        if (r == 1 && run.ending != Ending::allocation_failed) {
             caption += " A built-in int[" + std::to_string(n) + "][" + std::to_string(run.columns) +
                        "] would be one block of " + bytes(int_bytes * n * run.columns) + ", its rows back to back.";
         }
@@ -196,11 +321,63 @@ void Replay::row_object(std::size_t r)
     }
     add({table_line(address),
          std::move(caption),
-         {{row_piece(r), mark::allocated | mark::shown}, {slot_piece(r), mark::allocated | mark::shown}},
+         {changed(row_piece(r), mark::shown), changed(slot_piece(r), mark::shown)},
          {row_piece(r)},
          {address},
-         Printer::row_object,
-         r});
+         Statement::row_object,
+         r,
+         0,
+         array_piece});
+}
+
+// The row that failed: the trace cannot tell whether its row object's
+// allocation threw, or that succeeded and its block's threw.
+void Replay::failed_allocation()
+{
+    const std::size_t k = run.rows.size();
+    const std::string m = count_text(row_length(run), "m");
+    const std::string object = "row object " + std::to_string(k);
+
+    Step asked = unprinted(
+        "new Array1D(" + m + "), row " + std::to_string(k) + ": fails?",
+        "The loop goes on to " + row_name(k) + ", and one of its two allocations fails. new Array1D(" + m +
+            ") asks for " + object +
+            "'s storage: either this allocation throws std::bad_alloc, or it succeeds and the block's allocation "
+            "throws. The trace cannot tell which: either way nothing more is printed for " +
+            row_name(k) + ".",
+        Statement::new_row, Call::new_row);
+    asked.changes = {changed(row_piece(k), mark::allocated | mark::uncertain)};
+    asked.focus = {row_piece(k)};
+    asked.row = k;
+    asked.this_piece = array_piece;
+    asked.happens = Happens::may_fail;
+    add(std::move(asked));
+
+    Step block = unprinted("new int[" + m + "](): fails?",
+                           "If " + object + " was allocated, Array1D's constructor begins and new int[" + m +
+                               "]() asks for " + row_name(k) +
+                               "'s block: then this is the allocation that throws std::bad_alloc, and no block "
+                               "exists.",
+                           Statement::new_block, Call::new_block);
+    block.focus = {row_piece(k)};
+    block.row = k;
+    block.this_piece = row_piece(k);
+    block.happens = Happens::if_block_failed;
+    add(std::move(block));
+
+    Step unwound = unprinted("delete: row " + std::to_string(k) + "?",
+                             "In that case the new-expression itself gives " + object +
+                                 "'s storage back with operator delete, and no destructor runs: Array1D's "
+                                 "constructor never finished. Either way, slot " +
+                                 std::to_string(k) +
+                                 " still holds nullptr, and the exception leaves the loop for catch (...).",
+                             Statement::row_unwound, Call::delete_row);
+    unwound.changes = {changed(row_piece(k), mark::released)};
+    unwound.focus = {row_piece(k)};
+    unwound.row = k;
+    unwound.this_piece = array_piece;
+    unwound.happens = Happens::if_block_failed;
+    add(std::move(unwound));
 }
 
 void Replay::fill()
@@ -222,112 +399,190 @@ void Replay::fill()
         }
         add({fill_line(row.elements[j], row.address),
              std::move(caption),
-             {{cell_piece(i, j), mark::allocated | mark::shown | mark::written}},
+             {changed(cell_piece(i, j), mark::written)},
              {cell_piece(i, j), row_piece(i)},
              {row.elements[j], row.address},
-             Printer::fill,
+             Statement::fill,
              i,
              j});
     }
 }
 
+void Replay::out_of_range()
+{
+    const bool no_row = run.rows.size() <= read_row;
+    const std::string level = no_row ? "there is no row " + std::to_string(read_row) + ", so Array2D's operator[]"
+                                     : "row " + std::to_string(read_row) + " has no element " +
+                                           std::to_string(read_column) + ", so Array1D's operator[]";
+    const std::size_t refusing = no_row ? array_piece : row_piece(read_row);
+    add({std::string(format::out_of_range),
+         "main asks for " + cell_name(read_row, read_column) + ", but this array has " + rows_built(run) + ": " +
+             level + " calls index_out_of_range, which prints this message and calls exit.",
+         {changed(ending_piece, mark::shown)},
+         {refusing},
+         {},
+         no_row ? Statement::row_out_of_range : Statement::element_out_of_range,
+         read_row,
+         read_column,
+         refusing});
+
+    Step exiting = unprinted("exit(EXIT_FAILURE)",
+                             "exit does not return. It runs check_output_written, which main registered with "
+                             "atexit, to flush standard output, and ends the process with status 1. a's destructor "
+                             "never runs, so no Array2 or Array1 line follows, and nothing is given back with "
+                             "delete.",
+                             Statement::exit_called);
+    exiting.focus = {refusing};
+    exiting.row = read_row;
+    exiting.column = read_column;
+    exiting.this_piece = refusing;
+    add(std::move(exiting));
+
+    Step ended = unprinted("the process ends",
+                           "The process has ended. The operating system takes back all of its memory at once, the "
+                           "row table, the row objects and their blocks among it: the program gave none of it back, "
+                           "and a's lifetime ended with the process.",
+                           Statement::process_ended);
+    for (std::size_t piece = 0; piece < piece_count(); ++piece) {
+        const bool heap = piece != array_piece && piece != ending_piece;
+        if (heap && (current[piece] & (mark::allocated | mark::shown)) != 0 && (current[piece] & mark::released) == 0) {
+            ended.changes.push_back(changed(piece, mark::reclaimed));
+        }
+    }
+    ended.changes.push_back(changed(array_piece, mark::ended));
+    ended.focus = {table_piece};
+    add(std::move(ended));
+}
+
 void Replay::ending()
 {
-    if (run.ending == Ending::out_of_range) {
-        const bool no_row = run.rows.size() <= read_row;
-        const std::string level = no_row ? "there is no row " + std::to_string(read_row) + ", so Array2D's operator[]"
-                                         : "row " + std::to_string(read_row) + " has no element " +
-                                               std::to_string(read_column) + ", so Array1D's operator[]";
-        add({std::string(format::out_of_range),
-             "main asks for " + cell_name(read_row, read_column) + ", but this array has " + rows_built(run) + ": " +
-                 level +
-                 " prints this message and calls exit. No destructor runs, so nothing is released by the program; "
-                 "the operating system takes back all of the process's memory as it ends.",
-             {{ending_piece, mark::shown}},
-             {no_row ? array_piece : row_piece(read_row)},
-             {},
-             no_row ? Printer::row_out_of_range : Printer::element_out_of_range,
-             read_row,
-             read_column,
-             no_row ? std::nullopt : std::optional<std::size_t>(row_piece(read_row))});
-        return;
-    }
     const std::size_t read = cell_piece(read_row, read_column);
     add({std::string(format::value),
          "main reads " + cell_name(read_row, read_column) +
              " back through both checked operators and prints its value, the 1 it wrote.",
-         {{read, current[read] | mark::read}},
+         {changed(read, mark::read)},
          {read},
          {},
-         Printer::value,
+         Statement::value,
          read_row,
          read_column});
     add({std::string(format::array_destroyed),
-         "main returns, so a is destroyed: Array2D's destructor prints first, then destroys its rows in order, from "
-         "row 0.",
-         {{table_piece, current[table_piece] | mark::destroying},
-          {array_piece, current[array_piece] | mark::destroying}},
-         {table_piece},
+         "main returns 0 from inside the try block, and leaving that block destroys a: Array2D's destructor runs, "
+         "with this pointing at a, and prints first. Then release() destroys the rows in order, from row 0.",
+         {changed(table_piece, mark::destroying), changed(array_piece, mark::destroying)},
+         {array_piece},
          {},
-         Printer::array_destroyed});
-    teardown(false);
+         Statement::array_destroyed,
+         0,
+         0,
+         array_piece});
 }
 
-void Replay::release_row(std::size_t row, std::vector<Step::Change>& changes) const
-{
-    changes.push_back({row_piece(row), current[row_piece(row)] | mark::released});
-    for (std::size_t j = 0; j < run.columns; ++j) {
-        changes.push_back({cell_piece(row, j), current[cell_piece(row, j)] | mark::released});
-    }
-}
-
-// Given back, nothing is still being destroyed.
-void Replay::release_table(std::vector<Step::Change>& changes) const
-{
-    const auto released = [this](std::size_t piece) {
-        return Step::Change{piece, (current[piece] & ~mark::destroying) | mark::released};
-    };
-    changes.push_back(released(table_piece));
-    changes.push_back(released(array_piece));
-    for (std::size_t r = 0; r < run.rows.size(); ++r) {
-        changes.push_back(released(slot_piece(r)));
-    }
-    changes.push_back({ending_piece, mark::shown});
-}
-
-// One "Array1" per row; after the last, the table goes too, with no line of its own.
+// One "Array1" per row, each followed by the two releases it leads to; then
+// the table, with no line of its own, and how main ends.
 void Replay::teardown(bool failed)
 {
     const std::size_t n = run.rows.size();
     for (std::size_t r = 0; r < n; ++r) {
+        const std::string object = "row object " + std::to_string(r);
         std::string caption;
         if (r == 0) {
-            caption = failed ? "Allocating " + row_name(n) +
-                                   " failed, so Array2D's constructor destroys the rows it built, in order: the "
-                                   "destructor of row 0 prints and gives back its block, then the row object goes."
-                             : "The destructor of row 0 prints, then gives back its element block; then the row "
-                               "object itself is given back.";
+            caption = failed ? "catch (...) in Array2D's constructor calls release(): no destructor will run for a, "
+                               "whose constructor did not finish, so the constructor gives back what it built. "
+                               "release() deletes row 0 first: Array1D's destructor runs, with this pointing at "
+                               "row object 0, and prints before it gives anything back."
+                             : "release() deletes row 0 first: Array1D's destructor runs, with this pointing at row "
+                               "object 0, and prints before it gives anything back.";
         } else {
-            caption = "Then " + row_name(r) + " goes the same way.";
+            caption = "Then " + row_name(r) + "'s destructor prints.";
         }
-        Step step{std::string(format::row_destroyed),
-                  "",
-                  {},
-                  {row_piece(r)},
-                  {},
-                  failed ? Printer::row_given_back : Printer::row_destroyed,
-                  r};
-        step.this_piece = row_piece(r);
-        release_row(r, step.changes);
-        if (r + 1 == n) {
-            caption += failed ? " Last, the row table is given back, and main reports the failure on standard error."
-                              : " Last, the row table is given back, with no line of its own: everything has been "
-                                "released.";
-            release_table(step.changes);
+        add({std::string(format::row_destroyed),
+             std::move(caption),
+             {changed(row_piece(r), mark::destroying)},
+             {row_piece(r)},
+             {},
+             failed ? Statement::row_given_back : Statement::row_destroyed,
+             r,
+             0,
+             row_piece(r)});
+
+        Step block = unprinted("delete[] data, row " + std::to_string(r),
+                               r == 0 ? "Still inside the destructor, delete[] data gives row 0's block back to the "
+                                        "allocator. Its ints are gone with it: the cells show no value now."
+                                      : "delete[] data gives " + row_name(r) + "'s block back.",
+                               Statement::delete_block, Call::delete_block);
+        for (const std::size_t piece : block_pieces(r)) {
+            block.changes.push_back(changed(piece, mark::released));
         }
-        step.caption = std::move(caption);
-        add(std::move(step));
+        block.focus = block_pieces(r);
+        block.row = r;
+        block.this_piece = row_piece(r);
+        add(std::move(block));
+
+        Step row = unprinted("delete rows[" + std::to_string(r) + "]",
+                             r == 0 ? "The destructor has returned, so delete gives row object 0's own storage back. "
+                                      "Slot 0 still holds its old address: a dangling pointer, which nothing uses "
+                                      "again."
+                                    : "The destructor has returned, and delete gives " + object +
+                                          "'s storage back: slot " + std::to_string(r) + " dangles too.",
+                             Statement::delete_row, Call::delete_row);
+        row.changes = {changed(row_piece(r), mark::released, mark::destroying),
+                       changed(slot_piece(r), mark::dangling)};
+        row.focus = {row_piece(r), slot_piece(r)};
+        row.row = r;
+        row.this_piece = array_piece;
+        add(std::move(row));
     }
+
+    Step table = unprinted("delete[] rows",
+                           failed ? "Last, release() gives the row table back with delete[] rows, its slots with it."
+                                  : "Last, release() gives the row table back with delete[] rows, its slots with it, "
+                                    "with no line of its own: every piece on the heap has now been given back.",
+                           Statement::delete_table, Call::delete_table);
+    table.changes = {changed(table_piece, mark::released, mark::destroying)};
+    for (std::size_t r = 0; r < band_count(); ++r) {
+        table.changes.push_back(changed(slot_piece(r), mark::released, mark::dangling));
+    }
+    table.focus = {table_piece};
+    table.this_piece = array_piece;
+    add(std::move(table));
+
+    if (failed) {
+        Step rethrown = unprinted("throw;",
+                                  "throw; passes std::bad_alloc on, out of Array2D's constructor. a's constructor "
+                                  "never finished, so a was never constructed, and no destructor runs for it: that "
+                                  "is why no Array2 line comes.",
+                                  Statement::rethrown);
+        rethrown.changes = {changed(array_piece, mark::ended)};
+        rethrown.focus = {array_piece};
+        rethrown.this_piece = array_piece;
+        add(std::move(rethrown));
+        Step handled = unprinted("main's catch",
+                                 "main's catch (const std::bad_alloc&) writes its message, \"error: could not "
+                                 "allocate the array\", to standard error, not to the trace.",
+                                 Statement::handled);
+        handled.focus = {array_piece};
+        add(std::move(handled));
+    } else {
+        Step ended = unprinted("~Array2D returns",
+                               "Array2D's destructor returns, and main leaves the try block: a's lifetime is over. a "
+                               "lives in main's stack frame, so nothing goes back to the allocator; its storage stays "
+                               "part of the frame until main returns.",
+                               Statement::array_ended);
+        ended.changes = {changed(array_piece, mark::ended, mark::destroying)};
+        ended.focus = {array_piece};
+        add(std::move(ended));
+    }
+    const std::string status = failed ? "1" : "0";
+    Step returned = unprinted("main returns " + status,
+                              "main returns " + status +
+                                  ". exit then runs check_output_written, which main registered with atexit, to "
+                                  "flush standard output, and the process ends with status " +
+                                  status + ".",
+                              Statement::main_returned);
+    returned.changes = {changed(ending_piece, mark::shown)};
+    returned.focus = {ending_piece};
+    add(std::move(returned));
 }
 
 } // namespace layout

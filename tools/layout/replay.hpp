@@ -19,83 +19,132 @@ constexpr unsigned allocated = 1U << 0;  // it exists, but its address is not pr
 constexpr unsigned shown = 1U << 1;      // its address has been printed
 constexpr unsigned written = 1U << 2;    // a cell that main has written
 constexpr unsigned read = 1U << 3;       // the cell main read back
-constexpr unsigned destroying = 1U << 4; // the array whose destructor has begun
-constexpr unsigned released = 1U << 5;   // its storage has been given back
+constexpr unsigned destroying = 1U << 4; // an object whose destructor is running
+constexpr unsigned released = 1U << 5;   // its storage has been given back with delete
+constexpr unsigned ended = 1U << 6;      // main's a, whose lifetime is over: nothing was given back
+constexpr unsigned dangling = 1U << 7;   // a slot still holding the address of a row object given back
+constexpr unsigned uncertain = 1U << 8;  // the trace cannot tell whether it was ever allocated
+constexpr unsigned reclaimed = 1U << 9;  // taken back by the operating system as the process ended
+constexpr unsigned set = 1U << 10;       // a row object whose constructor has set its fields
 
 // Bit k's name, as the page's style sheet knows it.
-inline constexpr std::array names{std::string_view("allocated"),  std::string_view("shown"),
-                                  std::string_view("written"),    std::string_view("read"),
-                                  std::string_view("destroying"), std::string_view("released")};
+inline constexpr std::array names{std::string_view("allocated"), std::string_view("shown"),
+                                  std::string_view("written"),   std::string_view("read"),
+                                  std::string_view("destroying"), std::string_view("released"),
+                                  std::string_view("ended"),     std::string_view("dangling"),
+                                  std::string_view("uncertain"), std::string_view("reclaimed"),
+                                  std::string_view("set")};
 
 // The names of the bits set, separated by spaces.
 std::string names_of(unsigned marks);
 } // namespace mark
 
-// Which statement of the program printed a line.
-enum class Printer {
-    table,               // Array2D's constructor, the row table's address
-    element,             // Array1D's constructor, an element's address
-    row_object,          // Array2D's constructor, a row object's address
-    fill,                // main, after writing an element
-    value,               // main, the value read back
-    array_destroyed,     // Array2D's destructor
-    row_destroyed,       // Array1D's destructor, as ~Array2D releases the rows
-    row_given_back,      // Array1D's destructor, as a failed constructor releases the rows built
-    row_out_of_range,    // Array2D's operator[], refusing the row
-    element_out_of_range // Array1D's operator[], refusing the element
+// The statement of the program that a step is at: the one that printed its
+// line, or for a step the trace does not print, the one that allocates,
+// releases, rethrows, handles or returns.
+enum class Statement {
+    table,                // Array2D's constructor, the row table's address
+    element,              // Array1D's constructor, an element's address
+    row_object,           // Array2D's constructor, a row object's address
+    fill,                 // main, after writing an element
+    value,                // main, the value read back
+    array_destroyed,      // Array2D's destructor
+    row_destroyed,        // Array1D's destructor, as ~Array2D releases the rows
+    row_given_back,       // Array1D's destructor, as a failed constructor releases the rows built
+    row_out_of_range,     // Array2D's operator[], refusing the row
+    element_out_of_range, // Array1D's operator[], refusing the element
+    // Not printed:
+    new_table,      // Array2D's constructor allocates the row table
+    new_row,        // Array2D's constructor allocates a row object
+    new_block,      // Array1D's constructor allocates its block
+    row_unwound,    // the new-expression gives back a row object whose constructor threw
+    delete_block,   // Array1D's destructor gives back its block
+    delete_row,     // release gives back a row object, its destructor done
+    delete_table,   // release gives back the row table
+    rethrown,       // the failed constructor passes the exception on
+    handled,        // main's handler reports the failure
+    array_ended,    // a's destructor has returned: main leaves the try block
+    main_returned,  // main returns its status
+    exit_called,    // exit, after the index message, runs the atexit function
+    process_ended,  // the operating system takes back the process's memory: no statement
 };
 
-// One line of the trace, and what it changes in the picture.
+// The call of the global allocation functions that a step makes, if any.
+enum class Call { none, new_table, new_row, new_block, delete_block, delete_row, delete_table };
+
+// Whether a step happens in every run that prints this trace. Where a row's
+// construction failed, the trace cannot tell whether its row object's or its
+// block's allocation was the one.
+enum class Happens {
+    always,
+    may_fail,           // the allocation that failed, or the one before it
+    if_block_failed,    // only when the block's allocation was the one that failed
+};
+
+// One step of the run, printed or not, and what it changes in the picture.
 struct Step {
-    std::string text;    // the line, rebuilt from the parsed trace
+    std::string text;    // the line, rebuilt from the parsed trace; for a step not printed, what happens
     std::string caption; // what it shows, in a learner's words
     struct Change {
         std::size_t piece;
-        unsigned marks; // the piece's marks from this line on
+        unsigned marks; // the piece's marks from this step on
     };
     std::vector<Change> changes;
-    std::vector<std::size_t> focus;    // the pieces the line is about; the first is kept in sight
+    std::vector<std::size_t> focus;    // the pieces the step is about; the first is kept in sight
     std::vector<std::uint64_t> prints; // the addresses it prints
-    Printer printer;
-    std::size_t row{}; // the row, and the element, the printing statement was at
+    Statement statement;
+    std::size_t row{}; // the row, and the element, the statement was at
     std::size_t column{};
-    // The piece that `this` of the running member function points to, once
-    // its address is printed: a row object's destructor or operator[].
+    // The piece that `this` of the innermost member function points to.
     std::optional<std::size_t> this_piece{};
+    bool printed = true;
+    Call call = Call::none;
+    Happens happens = Happens::always;
 };
 
-// The picture of a trace, line by line: every piece has its place from the
-// start, and each line changes the marks of a few.
+// The picture of a trace, step by step: every piece has its place from the
+// start, and each step changes the marks of a few.
 class Replay {
 public:
     explicit Replay(Trace trace);
 
     [[nodiscard]] const Trace& trace() const noexcept { return run; }
-    [[nodiscard]] std::size_t piece_count() const noexcept { return slot_piece(run.rows.size()); }
+    [[nodiscard]] std::size_t piece_count() const noexcept { return slot_piece(band_count()); }
     [[nodiscard]] const std::vector<Step>& steps() const noexcept { return all_steps; }
 
-    // The marks of every piece once the first `lines` lines have been shown.
-    [[nodiscard]] std::vector<unsigned> marks_after(std::size_t lines) const;
+    // The marks of every piece once the first `steps` steps have been shown.
+    [[nodiscard]] std::vector<unsigned> marks_after(std::size_t steps) const;
+
+    // The rows drawn: those built, and in a run whose construction failed,
+    // the row that failed.
+    [[nodiscard]] std::size_t band_count() const noexcept;
+    [[nodiscard]] bool failed_row(std::size_t row) const noexcept;
 
     // Where each piece stands: the table, the ending note, main's array, then
-    // for each row its slot in the table, its row object and its cells.
+    // for each row its slot in the table, its row object and its cells; a
+    // row of no elements has one piece for its empty block instead.
     static constexpr std::size_t table_piece = 0;
     static constexpr std::size_t ending_piece = 1;
     static constexpr std::size_t array_piece = 2;
     [[nodiscard]] std::size_t slot_piece(std::size_t row) const noexcept;
     [[nodiscard]] std::size_t row_piece(std::size_t row) const noexcept;
     [[nodiscard]] std::size_t cell_piece(std::size_t row, std::size_t column) const noexcept;
+    [[nodiscard]] std::size_t block_piece(std::size_t row) const noexcept; // an empty block's
 
 private:
     void construction();
+    void allocate_row(std::size_t r);
     void element(std::size_t r, std::size_t k);
     void row_object(std::size_t r);
+    void failed_allocation();
     void fill();
     void ending();
+    void out_of_range();
     void teardown(bool failed);
     void add(Step step);
-    void release_row(std::size_t row, std::vector<Step::Change>& changes) const;
-    void release_table(std::vector<Step::Change>& changes) const;
+    // The piece's marks now, with some added and some taken away.
+    [[nodiscard]] Step::Change changed(std::size_t piece, unsigned add, unsigned remove = 0) const;
+    [[nodiscard]] std::vector<std::size_t> block_pieces(std::size_t row) const;
 
     Trace run;
     std::vector<Step> all_steps;

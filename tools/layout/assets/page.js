@@ -1,22 +1,47 @@
 'use strict';
-// Shows the state the tool worked out for each line, carried by the line's own
-// item: which pieces take which marks, the pieces the line is about, the
+// Shows the state the tool worked out for each step, carried by the step's
+// own item: which pieces take which marks, the pieces the step is about, the
 // addresses it prints, its call stack and its caption. It decides nothing
-// about the run itself.
+// about the run itself. The steps are the trace's printed lines and, between
+// them, the steps the trace does not print.
 (() => {
   const lines = document.querySelectorAll('#trace li');
   const total = lines.length;
+  const traceList = document.getElementById('trace');
+  // Each step's name: the printed line's number N, or N.k for the k-th step
+  // not printed after line N (0.k before line 1).
+  const labels = [];
+  let printedCount = 0;
+  let after = 0;
+  lines.forEach((item) => {
+    if (item.classList.contains('unprinted')) labels.push(printedCount + '.' + ++after);
+    else {
+      labels.push(String(++printedCount));
+      after = 0;
+    }
+  });
+  const stepOf = new Map(labels.map((label, k) => [label, k + 1]));
+  const isPrinted = (n) => !lines[n - 1].classList.contains('unprinted');
+  let hiding = false; // steps not printed hidden: only the printed lines are stepped through
   // The line numbers, beside the list rather than as its markers: a browser
   // redoes every marker of a long list when one item changes.
   const numbers = document.createElement('div');
   numbers.className = 'numbers';
   numbers.setAttribute('aria-hidden', 'true');
-  numbers.textContent = Array.from(lines, (_, k) => k + 1 + '.').join('\n');
-  document.getElementById('trace').prepend(numbers);
+  const number = () => {
+    numbers.textContent = labels
+      .filter((label) => !hiding || !label.includes('.'))
+      .map((label) => (label.includes('.') ? '' : label + '.'))
+      .join('\n');
+  };
+  number();
+  traceList.prepend(numbers);
   const words = (text) => (text ? text.split(' ') : []);
   const steps = Array.from(lines, (item) => ({
     // [piece id, '+' or '-', mark names]
-    changes: item.dataset.marks.split(';').map((change) => /^(\d+)([+-])(.*)$/.exec(change).slice(1)),
+    changes: item.dataset.marks
+      ? item.dataset.marks.split(';').map((change) => /^(\d+)([+-])(.*)$/.exec(change).slice(1))
+      : [],
     focus: words(item.dataset.focus).map((piece) => document.getElementById('p' + piece)),
     self: item.dataset.this ? document.getElementById('p' + item.dataset.this) : null,
     prints: words(item.dataset.prints),
@@ -32,6 +57,7 @@
     }
   });
   const pieces = Array.from(document.querySelectorAll('#picture svg .piece'));
+  const regions = { stack: ", in main's stack frame", heap: ', on the heap' };
   const kinds = new Map(pieces.map((piece) => [piece.id, piece.getAttribute('class')]));
   // The marks the legend puts in words, for the text beside the picture.
   const says = new Map(
@@ -52,6 +78,8 @@
         span.setAttribute('class', text.getAttribute('class') || '');
         span.textContent = (k ? ', ' : '') + (text.dataset.says || text.textContent);
       });
+      const region = item.appendChild(document.createElement('span'));
+      region.textContent = regions[piece.dataset.region] || '';
       const said = item.appendChild(document.createElement('span'));
       said.className = 'says';
       memory.appendChild(item);
@@ -121,8 +149,13 @@
       slot.textContent = values[k];
     });
     stack.replaceChildren(frames);
+    if (!stack.children.length) {
+      const none = stack.appendChild(document.createElement('li'));
+      none.className = 'none';
+      none.textContent = 'No frame: the process has ended, and no statement of the program runs.';
+    }
     let statement = null;
-    stack.querySelectorAll('li').forEach((frame, depth) => {
+    stack.querySelectorAll('li[data-file]').forEach((frame, depth) => {
       const { file, line: first, last } = frame.dataset;
       for (let k = Number(first); k <= Number(last); ++k) {
         mark(sourceLines.get(file + ':' + k), depth === 0 ? 'executing' : 'caller');
@@ -164,25 +197,42 @@
     line = n;
     mark(lines[n - 1], 'current');
     lines[n - 1].setAttribute('aria-current', 'step');
+    // The line that first printed an address stands out from the others
+    // that print it again.
     for (const address of step.prints) {
-      for (const k of printedBy.get(address)) if (k !== n - 1) mark(lines[k], 'match');
+      const [origin, ...others] = printedBy.get(address);
+      if (origin !== n - 1) mark(lines[origin], 'origin');
+      for (const k of others) if (k !== n - 1) mark(lines[k], 'match');
     }
     const statement = showStack(step);
     caption.textContent = step.caption;
-    counter.textContent = 'line ' + n + ' of ' + total;
+    const label = labels[n - 1];
+    counter.textContent = label.includes('.')
+      ? 'step ' + label + ', not printed, after line ' + label.split('.')[0] + ' of ' + printedCount
+      : 'line ' + label + ' of ' + printedCount;
     // Every change made, the page is laid out once, for the scrolls.
-    statement.scrollIntoView({ block: 'nearest' });
+    if (statement) statement.scrollIntoView({ block: 'nearest' });
     lines[n - 1].scrollIntoView({ block: 'nearest' });
     if (step.focus.length) reveal(figure, step.focus[0]);
-    if (location.hash !== '#' + n) {
+    if (location.hash !== '#' + label) {
       try {
-        history.replaceState(null, '', '#' + n);
+        history.replaceState(null, '', '#' + label);
       } catch (e) {
         // Some browsers refuse to rewrite the address of a file opened from disk.
       }
     }
-    if (n === total) pause();
+    if (n === lastStep()) pause();
   }
+
+  // The steps that can be shown: all of them, or the printed lines alone.
+  const shown = (n) => !hiding || isPrinted(n);
+  function nextStep(from, direction) {
+    for (let n = from + direction; n >= 1 && n <= total; n += direction) if (shown(n)) return n;
+    return from;
+  }
+  const firstStep = () => (shown(1) ? 1 : nextStep(1, 1));
+  const lastStep = () => (shown(total) ? total : nextStep(total, -1));
+  const go = (direction) => show(nextStep(line, direction));
 
   function pause() {
     clearInterval(timer);
@@ -192,8 +242,8 @@
   }
 
   function play() {
-    if (line === total) show(1);
-    timer = setInterval(() => show(line + 1), 700);
+    if (line === lastStep()) show(firstStep());
+    timer = setInterval(() => go(1), 700);
     playButton.textContent = 'pause';
     playButton.setAttribute('aria-pressed', 'true');
   }
@@ -203,16 +253,35 @@
     else pause();
   }
 
+  // #N is printed line N, #N.k the k-th step not printed after it; a line
+  // past the end is the last.
   function fromHash() {
-    const match = /^#([0-9]+)$/.exec(location.hash);
-    return match ? Number(match[1]) : 1;
+    const match = /^#([0-9]+)(\.[0-9]+)?$/.exec(location.hash);
+    if (!match) return firstStep();
+    if (stepOf.has(match[1] + (match[2] || ''))) return stepOf.get(match[1] + (match[2] || ''));
+    return Number(match[1]) > printedCount ? stepOf.get(String(printedCount)) || lastStep() : firstStep();
   }
 
-  document.getElementById('first').addEventListener('click', () => show(1));
-  document.getElementById('back').addEventListener('click', () => show(line - 1));
-  document.getElementById('next').addEventListener('click', () => show(line + 1));
-  document.getElementById('last').addEventListener('click', () => show(total));
+  // Hiding the steps not printed keeps the place at the line they follow.
+  const hideButton = document.getElementById('unprinted');
+  function toggleHiding() {
+    hiding = !hiding;
+    traceList.classList.toggle('hide-unprinted', hiding);
+    hideButton.setAttribute('aria-pressed', String(hiding));
+    hideButton.textContent = hiding ? 'show steps not printed' : 'hide steps not printed';
+    number();
+    if (!shown(line)) {
+      const before = nextStep(line, -1);
+      show(before !== line ? before : firstStep());
+    }
+  }
+
+  document.getElementById('first').addEventListener('click', () => show(firstStep()));
+  document.getElementById('back').addEventListener('click', () => go(-1));
+  document.getElementById('next').addEventListener('click', () => go(1));
+  document.getElementById('last').addEventListener('click', () => show(lastStep()));
   playButton.addEventListener('click', togglePlay);
+  hideButton.addEventListener('click', toggleHiding);
   document.getElementById('trace').addEventListener('click', (event) => {
     const item = event.target.closest('li');
     if (item) show(Array.prototype.indexOf.call(lines, item) + 1);
@@ -227,10 +296,10 @@
     }
   };
   const keys = {
-    ArrowRight: () => show(line + 1),
-    ArrowLeft: () => show(line - 1),
-    Home: () => show(1),
-    End: () => show(total),
+    ArrowRight: () => go(1),
+    ArrowLeft: () => go(-1),
+    Home: () => show(firstStep()),
+    End: () => show(lastStep()),
     ' ': togglePlay,
   };
   const shifted = { ArrowRight: sideways(1), ArrowLeft: sideways(-1) };

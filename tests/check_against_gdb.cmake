@@ -1,6 +1,6 @@
-# Runs the program under gdb, recording the call stack at every line it
-# prints, then checks that the page array_layout makes of that trace shows
-# the same stack at every line.
+# Runs the program under gdb, recording every line it prints and every call
+# of the allocator with the call stack at each, then checks that the page
+# array_layout makes of that trace shows the same steps, stacks and live heap.
 #
 # -DGDB=path -DPYTHON=path -DSTDBUF=path   gdb, Python 3 and coreutils' libstdbuf.so
 # -DPROGRAM=path -DARGS=a;b               the program and its arguments
@@ -10,7 +10,7 @@
 # -DLOG=path                              where the records, the trace and the page are kept
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "\\;" ";" ARGS "${ARGS}")
-set(gdb_script "${CMAKE_CURRENT_LIST_DIR}/gdb/record_stack.py")
+set(gdb_script "${CMAKE_CURRENT_LIST_DIR}/gdb/record_run.py")
 set(environment -ex "set environment _STDBUF_O=0" -ex "set environment LD_PRELOAD=${STDBUF}")
 if(DEFINED FAIL_AT)
     list(APPEND environment -ex "set environment ARRAY_DEMO_FAIL_AT=${FAIL_AT}")
@@ -29,16 +29,19 @@ endif()
 # The trace is what the program printed under gdb, so that its addresses are
 # the ones gdb saw.
 execute_process(
-    COMMAND "${PYTHON}" -c "import json, sys; sys.stdout.write(''.join(json.loads(l)['text'] + '\\n' for l in open(sys.argv[1])))"
+    COMMAND "${PYTHON}" -c "import json, sys; sys.stdout.write(''.join(r['text'] + '\\n' for r in map(json.loads, open(sys.argv[1])) if 'text' in r))"
             "${LOG}.records"
     OUTPUT_FILE "${LOG}.trace"
     RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the trace could not be taken from gdb's records (${rc})")
+endif()
 execute_process(COMMAND "${LAYOUT}" --html "${LOG}.trace" OUTPUT_FILE "${LOG}.html" ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "array_layout --html refused the trace gdb saw (${rc}): ${err}")
 endif()
-execute_process(COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/gdb/compare_stack.py" "${LOG}.records" "${LOG}.html"
+execute_process(COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/gdb/compare_page.py" "${LOG}.records" "${LOG}.html"
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "the page's call stack differs from gdb's")
+    message(FATAL_ERROR "the page's steps differ from gdb's")
 endif()
