@@ -319,111 +319,140 @@ TEST(RefusedTrace, AnEmptyOneSaysWhatPrintsNothing)
     }
 }
 
-// --- The picture, line by line ----------------------------------------------
+// --- The replay, step by step ----------------------------------------------
 
 namespace mark = layout::mark;
+using layout::Call;
+using layout::Happens;
+using layout::Replay;
+using layout::Statement;
 
-// What the picture must show after each line, and what the line is about,
-// worked out from the lines alone.
-struct Expected {
-    std::vector<std::vector<unsigned>> marks_after; // before the first line, then after each
-    std::vector<std::vector<std::size_t>> focus;
-    std::vector<std::vector<std::uint64_t>> prints;
-    std::vector<std::optional<std::size_t>> this_piece; // once printed
+// Each step's name on the page: printed line N, or N.k for the k-th step
+// not printed after line N (0.k before line 1).
+std::vector<std::string> labels(const Replay& replay)
+{
+    std::vector<std::string> found;
+    std::size_t line = 0;
+    std::size_t after = 0;
+    for (const layout::Step& step : replay.steps()) {
+        if (step.printed) {
+            found.push_back(std::to_string(++line));
+            after = 0;
+        } else {
+            found.push_back(std::to_string(line) + "." + std::to_string(++after));
+        }
+    }
+    return found;
+}
+
+std::size_t index_of(const Replay& replay, const std::string& label)
+{
+    const auto all = labels(replay);
+    const auto found = std::find(all.begin(), all.end(), label);
+    EXPECT_NE(found, all.end()) << "no step " << label;
+    return static_cast<std::size_t>(found - all.begin());
+}
+
+const layout::Step& step_at(const Replay& replay, const std::string& label)
+{
+    return replay.steps().at(index_of(replay, label));
+}
+
+// One step of the program as its source orders it, worked out from the
+// trace's lines alone.
+struct Event {
+    Statement statement;
+    std::size_t row = 0;
+    Call call = Call::none;
+    Happens happens = Happens::always;
+    bool operator==(const Event&) const = default;
 };
 
-Expected expected_by_line(const Lines& lines, const layout::Replay& replay)
+void PrintTo(const Event& e, std::ostream* os)
 {
-    using layout::Replay;
-    const std::size_t rows = replay.trace().rows.size();
-    const std::size_t columns = replay.trace().columns;
-    std::vector<unsigned> marks(replay.piece_count(), 0);
-    Expected want{{marks}, {}, {}, {}};
+    *os << "statement " << static_cast<int>(e.statement) << " row " << e.row << " call " << static_cast<int>(e.call)
+        << " happens " << static_cast<int>(e.happens);
+}
+
+std::vector<Event> expected_events(const Lines& lines)
+{
+    std::vector<Event> events{{Statement::new_table, 0, Call::new_table}};
     std::size_t row = 0;
-    std::size_t column = 0;
+    std::size_t destroyed = 0;
     std::size_t writes = 0;
-    std::size_t released = 0;
-    auto release_table = [&] {
-        for (const std::size_t piece : {Replay::table_piece, Replay::array_piece}) {
-            marks[piece] = (marks[piece] & ~mark::destroying) | mark::released;
+    std::size_t columns = 0; // the element lines before the first row object's
+    while (columns + 1 < lines.size() && lines[columns + 1].rfind("[1] ", 0) == 0) {
+        ++columns;
+    }
+    bool row_open = false; // a row whose allocations are made and whose object line has not come
+    const bool failed = lines.back() == "Array1" ? std::find(lines.begin(), lines.end(), "Array2") == lines.end()
+                                                 : lines.size() == 1;
+    const auto open_row = [&] {
+        if (!row_open) {
+            events.push_back({Statement::new_row, row, Call::new_row});
+            events.push_back({Statement::new_block, row, Call::new_block});
+            row_open = true;
         }
-        for (std::size_t r = 0; r < rows; ++r) {
-            marks[replay.slot_piece(r)] |= mark::released;
-        }
-        marks[Replay::ending_piece] |= mark::shown;
     };
-    auto address = [](const std::string& line) { return std::stoull(line.substr(line.rfind(' ') + 1), nullptr, 16); };
+    const auto failure = [&] {
+        events.push_back({Statement::new_row, row, Call::new_row, Happens::may_fail});
+        events.push_back({Statement::new_block, row, Call::new_block, Happens::if_block_failed});
+        events.push_back({Statement::row_unwound, row, Call::delete_row, Happens::if_block_failed});
+    };
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const std::string& line = lines[k];
-        std::vector<std::size_t> focus;
-        std::vector<std::uint64_t> prints;
-        std::optional<std::size_t> this_piece;
+        const bool last = k + 1 == lines.size();
         if (k == 0) {
-            marks[Replay::table_piece] |= mark::shown;
-            marks[Replay::array_piece] |= mark::shown;
-            for (std::size_t r = 0; r < rows; ++r) {
-                marks[replay.slot_piece(r)] |= mark::allocated;
+            events.push_back({Statement::table});
+            if (failed && (lines.size() == 1 || lines[1] == "Array1")) {
+                failure();
             }
-            if (lines.size() == 1) {
-                release_table(); // building row 0 failed
-            }
-            focus = {Replay::table_piece};
-            prints = {address(line)};
         } else if (line.rfind("[1] ", 0) == 0) {
-            if (column == 0) {
-                marks[replay.row_piece(row)] |= mark::allocated;
-                for (std::size_t j = 0; j < columns; ++j) {
-                    marks[replay.cell_piece(row, j)] |= mark::allocated;
-                }
-            }
-            focus = {replay.cell_piece(row, column)};
-            marks[replay.cell_piece(row, column++)] |= mark::shown;
-            prints = {address(line)};
+            open_row();
+            events.push_back({Statement::element, row});
         } else if (line.rfind("[2] ", 0) == 0) {
-            marks[replay.row_piece(row)] |= mark::allocated | mark::shown;
-            marks[replay.slot_piece(row)] |= mark::shown;
-            focus = {replay.row_piece(row++)};
-            column = 0;
-            prints = {address(line)};
+            open_row();
+            events.push_back({Statement::row_object, row++});
+            row_open = false;
+            if (failed && lines[k + 1] == "Array1") {
+                failure();
+            }
         } else if (line.rfind("main ", 0) == 0) {
-            const std::size_t i = writes / columns;
-            marks[replay.cell_piece(i, writes % columns)] |= mark::written;
-            focus = {replay.cell_piece(i, writes % columns), replay.row_piece(i)};
-            ++writes;
-            prints = {std::stoull(line.substr(7, line.rfind(' ') - 7), nullptr, 16), address(line)};
+            events.push_back({Statement::fill, writes++ / columns});
         } else if (line == "1") {
-            marks[replay.cell_piece(1, 1)] |= mark::read;
-            focus = {replay.cell_piece(1, 1)};
+            events.push_back({Statement::value, 1});
         } else if (line == "Array2") {
-            marks[Replay::table_piece] |= mark::destroying;
-            marks[Replay::array_piece] |= mark::destroying;
-            focus = {Replay::table_piece};
+            events.push_back({Statement::array_destroyed});
         } else if (line == "Array1") {
-            marks[replay.row_piece(released)] |= mark::released;
-            for (std::size_t j = 0; j < columns; ++j) {
-                marks[replay.cell_piece(released, j)] |= mark::released;
-            }
-            focus = {replay.row_piece(released)};
-            this_piece = replay.row_piece(released); // its destructor runs
-            if (++released == rows) {
-                release_table();
-            }
+            events.push_back({failed ? Statement::row_given_back : Statement::row_destroyed, destroyed});
+            events.push_back({Statement::delete_block, destroyed, Call::delete_block});
+            events.push_back({Statement::delete_row, destroyed, Call::delete_row});
+            ++destroyed;
         } else if (line == "Out of index range") {
-            marks[Replay::ending_piece] |= mark::shown;
-            // The refusing operator[] is row 1's when there is one, else the array's.
-            focus = {rows > 1 ? replay.row_piece(1) : Replay::array_piece};
-            if (rows > 1) {
-                this_piece = replay.row_piece(1); // its operator[] refuses
-            }
+            events.push_back({row > 1 ? Statement::element_out_of_range : Statement::row_out_of_range, 1});
+            events.push_back({Statement::exit_called, 1});
+            events.push_back({Statement::process_ended});
         } else {
             ADD_FAILURE() << "line " << k + 1 << " is no trace line: " << line;
         }
-        want.marks_after.push_back(marks);
-        want.focus.push_back(focus);
-        want.prints.push_back(prints);
-        want.this_piece.push_back(this_piece);
+        if (last && line == "Array1") {
+            events.push_back({Statement::delete_table, 0, Call::delete_table});
+            if (failed) {
+                events.push_back({Statement::rethrown});
+                events.push_back({Statement::handled});
+            } else {
+                events.push_back({Statement::array_ended});
+            }
+            events.push_back({Statement::main_returned});
+        }
     }
-    return want;
+    if (failed && lines.size() == 1) { // no row was built, so none is destroyed
+        events.push_back({Statement::delete_table, 0, Call::delete_table});
+        events.push_back({Statement::rethrown});
+        events.push_back({Statement::handled});
+        events.push_back({Statement::main_returned});
+    }
+    return events;
 }
 
 struct Run {
@@ -436,39 +465,185 @@ void PrintTo(const Run& r, std::ostream* os)
     print_case(r, os);
 }
 
+Lines two_rows_then_failure()
+{
+    return {"[2]   1000",
+            "[1]            3000",
+            "[1]            3004",
+            "[2]   2000",
+            "[1]            3100",
+            "[1]            3104",
+            "[2]   2040",
+            "Array1",
+            "Array1"};
+}
+
+bool live(unsigned marks)
+{
+    return (marks & (mark::allocated | mark::shown)) != 0 && (marks & mark::released) == 0;
+}
+
 class ReplayedRun : public testing::TestWithParam<Run> {};
 
-TEST_P(ReplayedRun, ShowsAfterEachLineExactlyWhatTheLinesSoFarHaveShown)
+// The steps are the program's, in its order, and each piece of the heap is
+// drawn live from the step that allocates it to the one that gives it back,
+// never before or after.
+TEST_P(ReplayedRun, StepsThroughWhatTheProgramDoesAndDrawsEachPieceOnlyWhileItLives)
 {
     const Lines& lines = GetParam().lines;
-    const layout::Replay replay(layout::parse(joined(lines)));
-    ASSERT_EQ(replay.steps().size(), lines.size());
-    const auto expected = expected_by_line(lines, replay);
-    for (std::size_t k = 0; k <= lines.size(); ++k) {
-        EXPECT_EQ(replay.marks_after(k), expected.marks_after[k]) << "after line " << k;
+    const Replay replay(layout::parse(joined(lines)));
+    const auto& steps = replay.steps();
+    std::vector<Event> got;
+    Lines printed;
+    for (const layout::Step& step : steps) {
+        got.push_back({step.statement, step.row, step.call, step.happens});
+        if (step.printed) {
+            printed.push_back(step.text);
+        }
+        EXPECT_FALSE(step.caption.empty());
+        EXPECT_EQ(step.printed, step.statement < Statement::new_table) << step.text;
     }
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const layout::Step& step = replay.steps()[k];
-        EXPECT_EQ(step.text, lines[k]) << "line " << k + 1;
-        EXPECT_EQ(step.focus, expected.focus[k]) << "line " << k + 1;
-        EXPECT_EQ(step.prints, expected.prints[k]) << "line " << k + 1;
-        EXPECT_EQ(step.this_piece, expected.this_piece[k]) << "line " << k + 1;
-        EXPECT_FALSE(step.caption.empty()) << "line " << k + 1;
+    EXPECT_EQ(printed, lines);
+    ASSERT_EQ(got, expected_events(lines));
+
+    const std::size_t rows = replay.trace().rows.size();
+    const std::size_t columns = replay.trace().columns;
+    const std::size_t read = replay.trace().ending == layout::Ending::torn_down ? replay.cell_piece(1, 1) : 0;
+    // Which heap piece each allocation and release concerns.
+    const auto block = [&](std::size_t r) {
+        std::vector<std::size_t> pieces;
+        for (std::size_t j = 0; j < std::max<std::size_t>(columns, 1); ++j) {
+            pieces.push_back(columns == 0 ? replay.block_piece(r) : replay.cell_piece(r, j));
+        }
+        return pieces;
+    };
+    std::vector<bool> alive(replay.piece_count(), false);
+    std::vector<bool> dangling(replay.piece_count(), false);
+    bool ended = false;
+    std::size_t writes = 0;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const layout::Step& step = steps[k];
+        const std::size_t r = step.row;
+        std::vector<std::size_t> born;
+        std::vector<std::size_t> gone;
+        switch (step.statement) {
+        case Statement::new_table:
+            born.push_back(Replay::table_piece);
+            for (std::size_t s = 0; s < replay.band_count(); ++s) {
+                born.push_back(replay.slot_piece(s));
+            }
+            break;
+        case Statement::new_row:
+            born.push_back(replay.row_piece(r));
+            break;
+        case Statement::new_block:
+            if (step.happens == Happens::always) {
+                born = block(r);
+            }
+            break;
+        case Statement::delete_block:
+            gone = block(r);
+            break;
+        case Statement::delete_row:
+            dangling[replay.slot_piece(r)] = true;
+            [[fallthrough]];
+        case Statement::row_unwound:
+            gone.push_back(replay.row_piece(r));
+            break;
+        case Statement::delete_table:
+            gone.push_back(Replay::table_piece);
+            for (std::size_t s = 0; s < replay.band_count(); ++s) {
+                gone.push_back(replay.slot_piece(s));
+                dangling[replay.slot_piece(s)] = false;
+            }
+            break;
+        case Statement::array_ended:
+        case Statement::rethrown:
+        case Statement::process_ended:
+            ended = true;
+            break;
+        default:
+            break;
+        }
+        for (const std::size_t piece : born) {
+            alive[piece] = true;
+        }
+        for (const std::size_t piece : gone) {
+            alive[piece] = false;
+        }
+        const auto marks = replay.marks_after(k + 1);
+        const std::string where = "step " + labels(replay)[k] + " (" + step.text + ")";
+        for (std::size_t piece = 0; piece < marks.size(); ++piece) {
+            if (piece == Replay::array_piece || piece == Replay::ending_piece) {
+                continue;
+            }
+            const bool maybe = (marks[piece] & mark::uncertain) != 0;
+            EXPECT_TRUE(maybe || live(marks[piece]) == alive[piece]) << where << ": piece " << piece;
+            EXPECT_EQ((marks[piece] & mark::dangling) != 0, dangling[piece]) << where << ": piece " << piece;
+        }
+        // a lives in main's frame: never given back, its lifetime over only once its destructor has
+        // returned, its constructor has thrown, or the process has ended.
+        EXPECT_EQ(marks[Replay::array_piece] & mark::released, 0U) << where;
+        EXPECT_EQ((marks[Replay::array_piece] & mark::ended) != 0, ended) << where;
+        // A cell is written from its fill line on; the one read, from the value line.
+        if (step.statement == Statement::fill) {
+            ++writes;
+        }
+        for (std::size_t w = 0; w < replay.trace().writes; ++w) {
+            const std::size_t cell = replay.cell_piece(w / columns, w % columns);
+            EXPECT_EQ((marks[cell] & mark::written) != 0, w < writes) << where << ": write " << w;
+            if (cell == read) {
+                EXPECT_EQ((marks[cell] & mark::read) != 0,
+                          std::any_of(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                                      [](const layout::Step& s) { return s.statement == Statement::value; }))
+                    << where;
+            }
+        }
+        // `this` is the object of the innermost member function running, constructors included.
+        std::optional<std::size_t> self;
+        switch (step.statement) {
+        case Statement::new_table:
+        case Statement::table:
+        case Statement::new_row:
+        case Statement::row_object:
+        case Statement::row_unwound:
+        case Statement::array_destroyed:
+        case Statement::delete_row:
+        case Statement::delete_table:
+        case Statement::rethrown:
+        case Statement::row_out_of_range:
+            self = Replay::array_piece;
+            break;
+        case Statement::new_block:
+        case Statement::element:
+        case Statement::row_destroyed:
+        case Statement::row_given_back:
+        case Statement::delete_block:
+            self = replay.row_piece(r);
+            break;
+        case Statement::element_out_of_range:
+            self = replay.row_piece(1);
+            break;
+        case Statement::exit_called:
+            self = rows > 1 ? replay.row_piece(1) : Replay::array_piece;
+            break;
+        default:
+            break;
+        }
+        EXPECT_EQ(step.this_piece, self) << where;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Traces, ReplayedRun,
     testing::Values(Run{"four_by_two", trace_lines(4, 2, base64)}, Run{"three_by_five", trace_lines(3, 5, base64)},
+                    Run{"descending", trace_lines(3, 2, base64, true)},
                     Run{"one_by_two", trace_lines(1, 2, base32)}, Run{"no_rows", trace_lines(0, 2, base64)},
                     Run{"four_by_zero", trace_lines(4, 0, base64)},
-                    Run{"two_rows_then_failure",
-                        {"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000",
-                         "[1]            3100", "[1]            3104", "[2]   2040", "Array1", "Array1"}},
-                    Run{"table_then_failure", {"[2]   1000"}}),
+                    Run{"two_rows_then_failure", two_rows_then_failure()},
+                    Run{"first_row_fails", {"[2]   1000"}}),
     case_name<Run>);
 
-// The page's style sheet knows the marks by these names.
 TEST(Replay, NamesEachMarkAsThePageStylesIt)
 {
     EXPECT_EQ(mark::names_of(mark::allocated), "allocated");
@@ -477,73 +652,135 @@ TEST(Replay, NamesEachMarkAsThePageStylesIt)
     EXPECT_EQ(mark::names_of(mark::read), "read");
     EXPECT_EQ(mark::names_of(mark::destroying), "destroying");
     EXPECT_EQ(mark::names_of(mark::released), "released");
+    EXPECT_EQ(mark::names_of(mark::ended), "ended");
+    EXPECT_EQ(mark::names_of(mark::dangling), "dangling");
+    EXPECT_EQ(mark::names_of(mark::uncertain), "uncertain");
+    EXPECT_EQ(mark::names_of(mark::reclaimed), "reclaimed");
+    EXPECT_EQ(mark::names_of(mark::set), "set");
     EXPECT_EQ(mark::names_of(mark::shown | mark::written | mark::released), "shown written released");
     EXPECT_EQ(mark::names_of(0), "");
 }
 
-TEST(Replay, CaptionsSayWhatEachLineShowsAndWhyItComesWhereItDoes)
+// A failed run: the row that failed, whose two allocations the trace cannot
+// tell apart, and the slots, of which the trace shows only as many as were used.
+TEST(Replay, SaysWhatTheTraceOfAFailedRunCannotTell)
 {
-    const layout::Replay replay(layout::parse(joined(trace_lines(4, 2, base64))));
-    const auto& steps = replay.steps();
-    const auto says = [&](std::size_t line, const char* text) {
-        EXPECT_NE(steps.at(line - 1).caption.find(text), std::string::npos)
-            << "line " << line << ": " << steps.at(line - 1).caption;
+    const Replay replay(layout::parse(joined(two_rows_then_failure())));
+    EXPECT_EQ(replay.band_count(), 3U) << "slots 0 and 1, and slot 2, still nullptr";
+    EXPECT_TRUE(replay.failed_row(2));
+    EXPECT_FALSE(replay.failed_row(1));
+    const auto marks = replay.marks_after(index_of(replay, "7.1") + 1);
+    EXPECT_EQ(marks[replay.row_piece(2)], mark::allocated | mark::uncertain);
+    EXPECT_EQ(marks[replay.slot_piece(2)], mark::allocated) << "nullptr: the new-expression threw";
+    for (const auto& [label, text] : {std::pair{"7.1", "The trace cannot tell which"}, std::pair{"7.2", "If row object 2"},
+                                      std::pair{"7.3", "In that case"}}) {
+        EXPECT_NE(step_at(replay, label).caption.find(text), std::string::npos) << step_at(replay, label).caption;
+    }
+    EXPECT_NE(step_at(replay, "7.3").caption.find("no destructor runs"), std::string::npos);
+    EXPECT_NE(step_at(replay, "7.1").caption.find("new Array1D(2)"), std::string::npos);
+    EXPECT_NE(step_at(replay, "9.4").caption.find("why no Array2 line comes"), std::string::npos);
+    EXPECT_NE(step_at(replay, "9.5").caption.find("standard error"), std::string::npos);
+    EXPECT_NE(step_at(replay, "0.1").caption.find("only slots 0 to 2 are drawn"), std::string::npos);
+
+    // With no row built, not even the row length is in the trace.
+    const Replay first(layout::parse("[2]   1000\n"));
+    EXPECT_NE(step_at(first, "1.1").caption.find("new Array1D(m)"), std::string::npos);
+    EXPECT_NE(step_at(first, "1.2").text.find("new int[m]()"), std::string::npos);
+}
+
+TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
+{
+    const Replay replay(layout::parse(joined(trace_lines(4, 2, base64))));
+    const auto says = [&](const std::string& label, const char* text) {
+        EXPECT_NE(step_at(replay, label).caption.find(text), std::string::npos)
+            << "step " << label << ": " << step_at(replay, label).caption;
     };
-    says(2, "whole block of 2 ints at once, each set to 0");
-    says(2, "its own address is printed only when that returns");
-    says(3, "[0][1] is 4 bytes after [0][0]");
-    says(4, "slot 0, which held nullptr");
-    says(5, "The constructor of row 1 allocates its block the same way: [1][0] is its start.");
-    EXPECT_EQ(steps[5].caption, "[1][1] is 4 bytes after [1][0].");
-    // Measured from the trace: blocks 256 bytes apart, each of 8 bytes.
-    says(7, "Its block starts 256 bytes above row 0's, 248 bytes past the end of that block");
-    says(7, "A built-in int[4][2] would be one block of 32 bytes");
-    says(14, "row by row, i outside and j inside");
-    says(14, "1 replaces its 0");
-    says(15, "[0][1]: j moves along the row");
-    says(16, "[1][0]: row 0 is done, so i moves on to row 1");
-    says(22, "[1][1] back through both checked operators");
-    says(23, "destructor prints first, then destroys its rows");
-    says(24, "The destructor of row 0 prints, then gives back its element block");
-    says(25, "Then row 1 goes the same way.");
-    says(27, "row table is given back");
+    says("0.1", "new Array1D*[4](): 4 slots, one per row, each set to nullptr");
+    says("1", "main's a, in main's stack frame, holds that address");
+    says("1.1", "Its address is printed only once its constructor returns");
+    says("1.2", "allocates row 0's block with new int[2](): 2 ints side by side, each set to 0");
+    says("3", "[0][1] is 4 bytes after [0][0]");
+    says("4", "slot 0, which held nullptr");
+    says("5", "[1][0] is the start of row 1's block.");
+    EXPECT_EQ(step_at(replay, "6").caption, "[1][1] is 4 bytes after [1][0].");
+    // Measured from the trace: blocks 256 bytes apart, each of 8 bytes, and
+    // row object 1 (0x1040) outside the gap between them (0x8008 to 0x8100).
+    says("7", "Row 1's block starts 256 bytes after row 0's, at a higher address: 248 bytes past the end");
+    says("7", "The gap is storage this program did not ask for");
+    says("7", "A built-in int[4][2] would be one block of 32 bytes");
+    says("14", "row by row, i outside and j inside");
+    says("14", "1 replaces its 0");
+    says("15", "[0][1]: j moves along the row");
+    says("16", "[1][0]: row 0 is done, so i moves on to row 1");
+    says("22", "[1][1] back through both checked operators");
+    says("23", "leaving that block destroys a");
+    says("24", "prints before it gives anything back");
+    says("24.1", "the cells show no value now");
+    says("24.2", "a dangling pointer");
+    says("25", "Then row 1's destructor prints.");
+    says("27.3", "every piece on the heap has now been given back");
+    says("27.4", "main leaves the try block");
+    says("27.4", "nothing goes back to the allocator");
+    says("27.5", "atexit");
     // Said once, and only where it is true.
-    for (std::size_t k = 0; k < steps.size(); ++k) {
-        EXPECT_EQ(steps[k].caption.find("That was the last row") != std::string::npos, k == 12) << "line " << k + 1;
-        EXPECT_EQ(steps[k].caption.find("A built-in int[") != std::string::npos, k == 6) << "line " << k + 1;
+    const auto all = labels(replay);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const std::string& caption = replay.steps()[k].caption;
+        EXPECT_EQ(caption.find("That was the last row") != std::string::npos, all[k] == "13") << all[k];
+        EXPECT_EQ(caption.find("A built-in int[") != std::string::npos, all[k] == "7") << all[k];
     }
 
+    // A row object printed on the line, lying in the gap between two blocks,
+    // as the program's own runs place it.
+    const Replay interleaved(layout::parse(joined({"[2]   1000", "[1]            3000", "[1]            3004",
+                                                    "[2]   2000", "[1]            3040", "[1]            3044",
+                                                    "[2]   3020", "Array1", "Array1"})));
+    EXPECT_NE(step_at(interleaved, "7").caption.find("Row object 1, printed on this line, lies in that gap"),
+              std::string::npos)
+        << step_at(interleaved, "7").caption;
+
     // Blocks in the other order, as another allocator may place them.
-    const layout::Replay descending(layout::parse(joined(trace_lines(3, 2, base64, true))));
-    EXPECT_NE(
-        descending.steps().at(6).caption.find("starts 256 bytes below row 0's, ending 248 bytes before that block"),
-        std::string::npos)
-        << descending.steps().at(6).caption;
+    const Replay descending(layout::parse(joined(trace_lines(3, 2, base64, true))));
+    EXPECT_NE(step_at(descending, "7").caption.find(
+                  "starts 256 bytes before row 0's, at a lower address, and ends 248 bytes before that block"),
+              std::string::npos)
+        << step_at(descending, "7").caption;
 
     // Blocks that overlap, as only a trace written by hand can have them.
-    const layout::Replay overlapping(
+    const Replay overlapping(
         layout::parse(joined({"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000",
                               "[1]            3004", "[1]            3008", "[2]   2040", "Array1", "Array1"})));
-    EXPECT_NE(overlapping.steps().at(6).caption.find("Its block overlaps row 0's, which no allocator would do"),
+    EXPECT_NE(step_at(overlapping, "7").caption.find("Row 1's block overlaps row 0's, which no allocator would do"),
               std::string::npos)
-        << overlapping.steps().at(6).caption;
+        << step_at(overlapping, "7").caption;
     // Right after the block before it, and one byte after.
     for (const auto& [second, placement] :
-         {std::pair{"3008", "starts 8 bytes above row 0's, 0 bytes past the end of that block"},
-          std::pair{"3009", "starts 9 bytes above row 0's, 1 byte past the end of that block"}}) {
-        const layout::Replay close(layout::parse(
+         {std::pair{"3008", "starts 8 bytes after row 0's, at a higher address: 0 bytes past the end"},
+          std::pair{"3009", "starts 9 bytes after row 0's, at a higher address: 1 byte past the end"}}) {
+        const Replay close(layout::parse(
             joined({"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000",
                     std::string("[1]            ") + second,
                     "[1]            " + hex(std::stoull(second, nullptr, 16) + 4), "[2]   2040", "Array1", "Array1"})));
-        EXPECT_NE(close.steps().at(6).caption.find(placement), std::string::npos) << close.steps().at(6).caption;
+        EXPECT_NE(step_at(close, "7").caption.find(placement), std::string::npos) << step_at(close, "7").caption;
     }
 
-    const layout::Replay stopped(layout::parse(joined(trace_lines(4, 1, base64))));
-    EXPECT_NE(stopped.steps().back().caption.find("row 1 has no element 1"), std::string::npos);
-    EXPECT_NE(stopped.steps().back().caption.find("nothing is released"), std::string::npos);
-    EXPECT_NE(stopped.steps().back().caption.find("the operating system takes back"), std::string::npos);
-    const layout::Replay no_row_1(layout::parse(joined(trace_lines(1, 2, base64))));
-    EXPECT_NE(no_row_1.steps().back().caption.find("there is no row 1, so Array2D's operator[]"), std::string::npos);
+    // A refused index: who prints the message, what exit does, and what never happens.
+    const Replay stopped(layout::parse(joined(trace_lines(4, 1, base64))));
+    EXPECT_NE(step_at(stopped, "14").caption.find("row 1 has no element 1, so Array1D's operator[] calls "
+                                                  "index_out_of_range, which prints this message and calls exit"),
+              std::string::npos)
+        << step_at(stopped, "14").caption;
+    EXPECT_NE(step_at(stopped, "14.1").caption.find("runs check_output_written, which main registered with atexit"),
+              std::string::npos);
+    EXPECT_NE(step_at(stopped, "14.1").caption.find("a's destructor never runs"), std::string::npos);
+    EXPECT_NE(step_at(stopped, "14.2").caption.find("The operating system takes back"), std::string::npos);
+    const Replay no_row_1(layout::parse(joined(trace_lines(1, 2, base64))));
+    EXPECT_NE(step_at(no_row_1, "7").caption.find("there is no row 1, so Array2D's operator[] calls"),
+              std::string::npos);
+    // A table of no slots is still a real allocation.
+    const Replay no_rows(layout::parse(joined(trace_lines(0, 2, base64))));
+    EXPECT_EQ(step_at(no_rows, "0.1").caption.find("nullptr for now"), std::string::npos);
+    EXPECT_NE(step_at(no_rows, "0.1").caption.find("new returns a real pointer, not nullptr"), std::string::npos);
 }
 
 // --- The page ---------------------------------------------------------------
@@ -679,12 +916,13 @@ TEST_P(PageLines, CarryWhatTheReplayShowsAtEachLine)
     const layout::Trace trace = layout::parse(joined(lines));
     const layout::Replay replay(trace);
     const auto got = items(layout::to_html(trace), replay.piece_count());
-    ASSERT_EQ(got.size(), lines.size());
+    ASSERT_EQ(got.size(), replay.steps().size());
     const layout::Program program;
     std::map<std::uint64_t, std::string> address_numbers;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
+    std::size_t line = 0;
+    for (std::size_t k = 0; k < got.size(); ++k) {
         const layout::Step& step = replay.steps()[k];
-        EXPECT_EQ(got[k].text, lines[k]);
+        EXPECT_EQ(got[k].text, step.printed ? lines.at(line++) : "<span class=\"tag\">not printed</span> " + step.text);
         EXPECT_EQ(got[k].caption, step.caption) << "line " << k + 1;
         EXPECT_EQ(got[k].marks, replay.marks_after(k + 1)) << "line " << k + 1;
         EXPECT_EQ(got[k].focus, step.focus) << "line " << k + 1;
@@ -711,9 +949,7 @@ INSTANTIATE_TEST_SUITE_P(
     Traces, PageLines,
     testing::Values(Run{"three_by_five", trace_lines(3, 5, base64)}, Run{"one_by_two", trace_lines(1, 2, base32)},
                     Run{"four_by_one", trace_lines(4, 1, base64)},
-                    Run{"two_rows_then_failure",
-                        {"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000",
-                         "[1]            3100", "[1]            3104", "[2]   2040", "Array1", "Array1"}}),
+                    Run{"two_rows_then_failure", two_rows_then_failure()}),
     case_name<Run>);
 
 TEST(Page, HoldsTheProgramAndItsOwnScriptAndStyleAndFetchesNothing)
@@ -750,12 +986,13 @@ TEST(Page, HoldsTheProgramAndItsOwnScriptAndStyleAndFetchesNothing)
     EXPECT_EQ(layout::assets::script_sha256.size(), 44U);
     EXPECT_EQ(between(page, "<script>", "</script>"), std::vector<std::string>{std::string(layout::assets::script)});
     EXPECT_EQ(between(page, "<style>", "</style>"), std::vector<std::string>{std::string(layout::assets::style)});
-    // No attribute loads anything, and the arrows' marker and the hatching of
-    // what is given back are the only url()s.
+    // No attribute loads anything, and the arrows' marker and the hatchings of
+    // what is given back or taken back are the only url()s.
     for (const char* loads : {" src=", " href=", ":href=", " action=", " srcset="}) {
         EXPECT_EQ(occurrences(page, loads), 0U) << loads;
     }
-    EXPECT_EQ(occurrences(page, "url(#arrow)") + occurrences(page, "url(#hatch)"), occurrences(page, "url("));
+    EXPECT_EQ(occurrences(page, "url(#arrow)") + occurrences(page, "url(#hatch)") + occurrences(page, "url(#crosshatch)"),
+              occurrences(page, "url("));
     EXPECT_EQ(occurrences(page, "http:"), 0U);
     EXPECT_EQ(occurrences(page, "https:"), 0U);
 }
@@ -815,8 +1052,10 @@ std::map<std::size_t, Piece> pieces(const std::string& page)
                 (attribute(rect, "class") == "halo" ? piece.halos : piece.boxes).push_back(box);
             }
             for (const std::string& line : between(g, "<line", "/>")) {
-                piece.arrows.push_back(
-                    {number(line, "x1"), number(line, "y1"), number(line, "x2"), number(line, "y2")});
+                if (line.find("marker-end") != std::string::npos) {
+                    piece.arrows.push_back(
+                        {number(line, "x1"), number(line, "y1"), number(line, "x2"), number(line, "y2")});
+                }
             }
             for (const std::string& text : between(g, "<text", "</text>")) {
                 piece.text_at.emplace_back(number(text, "x"), number(text, "y"));
@@ -852,22 +1091,49 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
             << "a slice at y = " << slice.y;
         picture.height += slice.height;
     }
-    // The picture is as large as what it holds, with the same margin all round.
+    // The picture is as large as what it holds, with the same margin left and right.
     int left = picture.width;
-    int top = picture.height;
     int right = 0;
     int bottom = 0;
     for (const auto& [index, piece] : drawn) {
         for (const Box& box : piece.boxes) {
             left = std::min(left, box.x);
-            top = std::min(top, box.y);
             right = std::max(right, box.x + box.width);
             bottom = std::max(bottom, box.y + box.height);
         }
     }
     EXPECT_EQ(picture.width - right, left);
     EXPECT_EQ(picture.height - bottom, left);
-    EXPECT_EQ(top, left);
+    // main's stack frame holds a, and the heap's region everything new allocated.
+    const auto regions = between(page, "<rect ", "/>");
+    const auto region = [&](const char* name) {
+        std::vector<Box> found;
+        for (const std::string& rect : regions) {
+            if (attribute(" " + rect, "class") == std::string("region ") + name) {
+                found.push_back({std::stoi(attribute(" " + rect, "x")), std::stoi(attribute(" " + rect, "y")),
+                                 std::stoi(attribute(" " + rect, "width")), std::stoi(attribute(" " + rect, "height"))});
+            }
+        }
+        return found;
+    };
+    const auto inside = [](const Box& outer, const Box& box) {
+        return outer.holds(box.x, box.y) && outer.holds(box.x + box.width, box.y + box.height);
+    };
+    ASSERT_EQ(region("stack").size(), 1U);
+    EXPECT_TRUE(inside(region("stack")[0], drawn.at(layout::Replay::array_piece).boxes.at(0)));
+    for (const auto& [index, piece] : drawn) {
+        if (index == layout::Replay::array_piece || index == layout::Replay::ending_piece) {
+            EXPECT_FALSE(region("heap").empty());
+            for (const Box& heap : region("heap")) {
+                EXPECT_FALSE(heap.overlaps(piece.boxes.at(0))) << "p" << index << " on the heap";
+            }
+            continue;
+        }
+        const auto heaps = region("heap");
+        EXPECT_TRUE(std::any_of(heaps.begin(), heaps.end(), [&](const Box& heap) {
+            return inside(heap, piece.boxes.at(0));
+        })) << "p" << index << " off the heap";
+    }
 
     for (const auto& [index, piece] : drawn) {
         ASSERT_FALSE(piece.boxes.empty()) << "p" << index;
@@ -903,10 +1169,12 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
     const Piece& array = drawn.at(layout::Replay::array_piece);
     const Piece& table = drawn.at(layout::Replay::table_piece);
     EXPECT_EQ(array.kind, "piece array");
-    EXPECT_EQ(array.texts, (std::vector<std::string>{"main's a (Array2D)", "rows = " + hex(trace.table),
-                                                     "size = " + std::to_string(n)}));
+    EXPECT_EQ(array.texts,
+              (std::vector<std::string>{"main's a (Array2D)", "rows = " + hex(trace.table),
+                                        "rows = address not printed yet", "size = " + std::to_string(n),
+                                        "lifetime over"}));
     EXPECT_EQ(table.kind, "piece table");
-    EXPECT_EQ(table.texts, (std::vector<std::string>{"row table", hex(trace.table)}));
+    EXPECT_EQ(table.texts, (std::vector<std::string>{"row table", hex(trace.table), "address not printed yet"}));
     ASSERT_EQ(table.boxes.size(), 1U);
     ASSERT_EQ(array.arrows.size(), 1U);
     const Box& head = table.boxes[0];
@@ -921,22 +1189,22 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
         const Piece& row = drawn.at(replay.row_piece(r));
         EXPECT_EQ(slot_piece.kind, "piece slot");
         // Its row object's address once that is printed, nullptr until then.
-        EXPECT_EQ(slot_piece.texts,
-                  (std::vector<std::string>{"[" + std::to_string(r) + "]", hex(trace.rows[r].address), "nullptr"}));
+        EXPECT_EQ(slot_piece.texts, (std::vector<std::string>{"[" + std::to_string(r) + "]",
+                                                              hex(trace.rows[r].address), "nullptr", "dangling"}));
         ASSERT_EQ(slot_piece.boxes.size(), 1U);
         const Box& slot = slot_piece.boxes[0];
         const Box& above = r == 0 ? head : drawn.at(replay.slot_piece(r - 1)).boxes.at(0);
         EXPECT_TRUE(slot.x == above.x && slot.y == above.y + above.height && slot.width == above.width)
             << "slot " << r << " right under the one before";
         EXPECT_EQ(row.kind, "piece row");
-        const std::string data = m == 0 ? "not printed" : hex(trace.rows[r].elements[0]);
-        EXPECT_EQ(row.texts,
-                  (std::vector<std::string>{"Array1D row " + std::to_string(r), "size = " + std::to_string(m),
-                                            hex(trace.rows[r].address), "address not printed yet", "data = " + data}));
+        const std::string data = m == 0 ? "empty block" : "&" + layout::cell_name(r, 0);
+        EXPECT_EQ(row.texts, (std::vector<std::string>{"Array1D row " + std::to_string(r), hex(trace.rows[r].address),
+                                                       "address not printed yet", "size, data: not set yet",
+                                                       "size = " + std::to_string(m) + ", data = " + data}));
         ASSERT_EQ(row.boxes.size(), 1U);
         const Box& object = row.boxes[0];
         ASSERT_EQ(slot_piece.arrows.size(), 1U);
-        ASSERT_EQ(row.arrows.size(), m == 0 ? 0U : 1U) << "row " << r;
+        ASSERT_EQ(row.arrows.size(), 1U) << "row " << r;
         const Arrow& from_slot = slot_piece.arrows[0];
         EXPECT_EQ(from_slot.x1, slot.x + slot.width) << "row " << r;
         EXPECT_TRUE(slot.holds(from_slot.x1, from_slot.y1) && object.holds(from_slot.x2 + 2, from_slot.y2))
@@ -945,6 +1213,15 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
         // Level with the middle of its slot and of its row object.
         EXPECT_EQ(2 * from_slot.y1, 2 * slot.y + slot.height) << "row " << r;
         EXPECT_EQ(2 * from_slot.y2, 2 * object.y + object.height) << "row " << r;
+        if (m == 0) {
+            const Piece& block = drawn.at(replay.block_piece(r));
+            EXPECT_EQ(block.kind, "piece block");
+            EXPECT_EQ(block.texts, (std::vector<std::string>{"row " + std::to_string(r) + "'s block", "0 ints",
+                                                             "address never printed"}));
+            const Arrow& to_block = row.arrows[0];
+            EXPECT_TRUE(block.boxes.at(0).holds(to_block.x2 + 2, to_block.y2) && to_block.x2 <= block.boxes[0].x)
+                << "row " << r << ": the arrow to its empty block";
+        }
         for (std::size_t j = 0; j < m; ++j) {
             const Piece& cell = drawn.at(replay.cell_piece(r, j));
             EXPECT_EQ(cell.kind, "piece cell");
@@ -1025,19 +1302,6 @@ std::string_view line_of(std::string_view text, std::size_t number)
     return text.substr(start, text.find('\n', start) - start);
 }
 
-Lines two_rows_then_failure()
-{
-    return {"[2]   1000",
-            "[1]            3000",
-            "[1]            3004",
-            "[2]   2000",
-            "[1]            3100",
-            "[1]            3104",
-            "[2]   2040",
-            "Array1",
-            "Array1"};
-}
-
 TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
 {
     const auto built_in = layout::program_sources();
@@ -1084,7 +1348,7 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
     ASSERT_NE(call, std::string::npos);
     two_lines.replace(call, 27, "\\n\",\n                        address_of(data + k));");
     const std::vector<layout::SourceFile> wrapped{{built_in[0].path, two_lines}, built_in[1]};
-    const auto frames = layout::Program(wrapped).stack_at(replay, replay.steps()[1]);
+    const auto frames = layout::Program(wrapped).stack_at(replay, step_at(replay, "2"));
     EXPECT_EQ(frames[0].last_line, frames[0].line + 1);
     EXPECT_NE(line_of(two_lines, frames[0].line + 1).find("address_of(data + k));"), std::string_view::npos);
 
@@ -1093,8 +1357,8 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
     without.replace(without.find("\"Array2\""), 8, "\"Array_\"");
     const std::vector<layout::SourceFile> missing{{built_in[0].path, without}, built_in[1]};
     const layout::Program without_array2(missing);
-    EXPECT_THROW(static_cast<void>(without_array2.stack_at(replay, replay.steps()[22])), std::runtime_error);
-    EXPECT_NO_THROW(static_cast<void>(without_array2.stack_at(replay, replay.steps()[21])));
+    EXPECT_THROW(static_cast<void>(without_array2.stack_at(replay, step_at(replay, "23"))), std::runtime_error);
+    EXPECT_NO_THROW(static_cast<void>(without_array2.stack_at(replay, step_at(replay, "22"))));
 }
 
 // --- The command line ---------------------------------------------------------

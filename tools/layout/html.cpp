@@ -217,7 +217,10 @@ std::string picture(const Replay& replay)
     const bool failed = trace.ending == Ending::allocation_failed;
     const int open_end = failed ? open_end_height : 0;
     const int ending_y = band_top(bands) + open_end + margin;
-    const int right = trace.columns > 0 ? block_x + at(trace.columns) * cell_width : block_x + cell_width;
+    // The cells, an empty block's one box, or where no row was built, the row objects' column.
+    const int right = trace.rows.empty()       ? row_x + row_width
+                      : trace.columns > 0 ? block_x + at(trace.columns) * cell_width
+                                          : block_x + cell_width;
     const int width = right + margin;
     const int height = ending_y + box_height + margin;
     const int inner = text_inset;
@@ -232,12 +235,11 @@ std::string picture(const Replay& replay)
         << R"(<pattern id="crosshatch" width="6" height="6" patternUnits="userSpaceOnUse"><rect width="6" )"
         << R"(height="6"/><path d="M0,0L6,6M6,0L0,6"/></pattern></defs></svg>)" << '\n';
 
-    // A table of no slots still has a bottom edge: its slice keeps room for it.
-    out << open_band(0, top + (bands == 0 ? 1 : 0), width)
+    out << open_band(0, top, width)
         << rect(region_inset / 2, frame_top, array_width + 2 * margin - region_inset, frame_bottom - frame_top,
                 "region stack")
         << text(margin, frame_top + line_height - 3, "main's stack frame", "region-name")
-        << heap_region(heap_top, top - heap_top + (bands == 0 ? 1 : 0), width)
+        << heap_region(heap_top, top - heap_top, width)
         << text(margin, heap_top + line_height, "the heap: what new allocated", "region-name");
     const std::optional<std::size_t> asked = rows_asked(trace);
     out << open_piece(Replay::array_piece, "array", "a", {margin, array_y, array_width, box_height}, 0, top)
@@ -253,8 +255,10 @@ std::string picture(const Replay& replay)
         << margin + array_width << "\" y2=\"" << array_y << "\"/>"
         << arrow(margin + table_width / 2, array_y + box_height, margin + table_width / 2, table_y - arrow_gap)
         << "</g>\n";
-    out << open_piece(Replay::table_piece, "table", "table", {margin, table_y, table_width, table_head}, 0, top)
-        << rect(margin, table_y, table_width, table_head, "head")
+    // A table of no slots still shows its bottom edge, inside its slice.
+    const int head = table_head - (bands == 0 ? 1 : 0);
+    out << open_piece(Replay::table_piece, "table", "table", {margin, table_y, table_width, head}, 0, top)
+        << rect(margin, table_y, table_width, head, "head")
         << text(margin + inner, table_y + box_inset + line_height, "row table")
         << address_or(margin + inner, table_y + box_inset + 2 * line_height, address_text(trace.table),
                       "address not printed yet")

@@ -46,7 +46,7 @@ std::string block_placement(const Trace& trace, std::size_t r)
     const std::uint64_t size = int_bytes * trace.columns;
     const std::uint64_t before = trace.rows[r - 1].elements.front();
     const std::uint64_t here = trace.rows[r].elements.front();
-    const std::string mine = row_name(r) + "'s block";
+    const std::string mine = "Row " + std::to_string(r) + "'s block";
     const std::string other = row_name(r - 1) + "'s";
     // No two allocations share storage; a trace written by hand may say otherwise.
     if ((here > before ? here - before : before - here) < size) {
