@@ -8,7 +8,7 @@ import path from 'node:path';
 import { PNG } from 'pngjs';
 import { expect, test } from './fixture.js';
 import { pageOf, sizes, snapshot } from './pages.js';
-import { expectedAfter } from './trace.js';
+import { expectedAfter, expectedSteps } from './trace.js';
 
 const axeSource = readFileSync(path.join(path.dirname(createRequire(import.meta.url).resolve('axe-core')),
   'axe.min.js'), 'utf8');
@@ -54,7 +54,7 @@ test('Tab reaches every control and pane, each shows its focus, and the arrows s
   await tab.resize(1280, 800);
   await tab.goto(`${url}#5`);
   const reached = [];
-  for (let k = 0; k < 10; ++k) {
+  for (let k = 0; k < 11; ++k) {
     await tab.press('Tab');
     const focused = await tab.evaluate(() => {
       const el = document.activeElement;
@@ -75,8 +75,8 @@ test('Tab reaches every control and pane, each shows its focus, and the arrows s
     testInfo.annotations.push({ type: 'outline not checked',
       description: 'this WebKitGTK window lacked the X focus, held by another test\'s window' });
   }
-  expect(reached.map(({ id }) => id)).toEqual(['trace', 'first', 'back', 'next', 'last', 'play', 'caption', 'figure',
-    'source', 'stack']);
+  expect(reached.map(({ id }) => id)).toEqual(['trace', 'first', 'back', 'next', 'last', 'play', 'unprinted', 'caption',
+    'figure', 'source', 'stack']);
   if (windowFocus || engine !== 'webkitgtk') {
     expect(reached.filter(({ outline }) => !outline).map(({ id }) => id), 'focused without an outline').toEqual([]);
   }
@@ -91,31 +91,32 @@ test('in a focused pane, ↑ ↓ and Shift+← → scroll it, and ← → still 
     return { focused: document.activeElement === pane, top: pane.scrollTop, left: pane.scrollLeft };
   });
   await tab.evaluate(() => document.getElementById('source').focus());
+  const step = await line(tab);
   const start = await at();
   expect(start.focused).toBe(true);
   for (let k = 0; k < 5; ++k) await tab.press('ArrowDown');
   await expect.poll(async () => (await at()).top, 'scrolled down by ↓').toBeGreaterThan(start.top);
-  expect(await line(tab)).toBe(5);
+  expect(await line(tab)).toBe(step);
   await tab.press('Shift+ArrowRight');
   await expect.poll(async () => (await at()).left, 'scrolled sideways by Shift+→').toBeGreaterThan(start.left);
-  expect(await line(tab)).toBe(5);
+  expect(await line(tab)).toBe(step);
   const scrolled = (await at()).left;
   await tab.press('Shift+ArrowLeft');
   await expect.poll(async () => (await at()).left, 'back by Shift+←').toBeLessThan(scrolled);
-  expect(await line(tab)).toBe(5);
+  expect(await line(tab)).toBe(step);
   await tab.press('ArrowRight');
-  expect(await line(tab)).toBe(6);
+  expect(await line(tab)).toBe(step + 1);
   expect((await at()).focused).toBe(true);
   // The rule is on the page.
   expect(await tab.evaluate(() => document.getElementById('keys').textContent)).toContain('wherever the focus is');
 });
 
 // A cell's box in greyscale, as luma per pixel, with the figure scrolled to
-// put the cell at its top left, so that every line draws it in the same place.
-async function greyCell(tab, n, cell) {
+// put the cell at its top left, so that every step draws it in the same place.
+async function greyCell(tab, label, n, cell) {
   await tab.evaluate((k) => {
     location.hash = `#${k}`;
-  }, n);
+  }, label);
   await expect.poll(() => line(tab)).toBe(n);
   const box = await tab.evaluate(async (name) => {
     const figure = document.getElementById('figure');
@@ -126,7 +127,7 @@ async function greyCell(tab, n, cell) {
     const at = rect.getBoundingClientRect();
     figure.scrollTo(Math.round(figure.scrollLeft + at.left - from.left - 8), Math.round(figure.scrollTop + at.top - from.top - 8));
     const r = rect.getBoundingClientRect();
-    // Two frames, so that the screenshot shows this line's paint, not the last one's.
+    // Two frames, so that the screenshot shows this step's paint, not the last one's.
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     return { x: Math.ceil(r.left), y: Math.ceil(r.top), width: Math.floor(r.width) - 1, height: Math.floor(r.height) - 1,
       scale: devicePixelRatio };
@@ -148,18 +149,20 @@ const seenApart = (a, b) => a.filter((v, k) => Math.abs(v - b[k]) >= 51).length;
 
 test('in greyscale a cell still shows: not printed yet, printed, written, read, given back', async ({ tab }) => {
   const { lines, url } = pageOf('4x2');
+  const run = expectedSteps(lines);
   await tab.resize(1280, 800);
   await tab.goto(url);
   const cell = 'cell [1][1]';
   const states = [['not printed yet', ['allocated']], ['printed', ['allocated', 'shown']],
     ['written', ['allocated', 'shown', 'written']], ['read', ['allocated', 'shown', 'written', 'read']],
     ['given back', ['allocated', 'shown', 'written', 'read', 'released']]];
-  const marksAt = (n) => [...(expectedAfter(lines, n).pieces.get(cell)?.marks ?? [])].sort().join(' ');
+  const marksAt = (n) => [...(expectedAfter(lines, n, run).pieces.get(cell)?.marks ?? [])].sort().join(' ');
+  const total = run.steps.length;
   const images = [];
   for (const [state, marks] of states) {
-    const n = lines.findIndex((_, k) => marksAt(k + 1) === [...marks].sort().join(' ')) + 1;
+    const n = run.steps.findIndex((_, k) => marksAt(k + 1) === [...marks].sort().join(' ')) + 1;
     expect(n, state).toBeGreaterThan(0);
-    images.push({ state, n, luma: await greyCell(tab, n, '[1][1]') });
+    images.push({ state, n, luma: await greyCell(tab, run.steps[n - 1].label, n, '[1][1]') });
   }
   for (let a = 0; a < images.length; ++a) {
     for (let b = a + 1; b < images.length; ++b) {
@@ -167,17 +170,20 @@ test('in greyscale a cell still shows: not printed yet, printed, written, read, 
         .toBeGreaterThan(20);
     }
   }
-  // The same state at a later line draws the same: what differs above is the state.
+  // The same state at a later step draws the same: what differs above is the state.
   const written = images[2];
-  const later = lines.findIndex((_, k) => k + 1 > written.n && marksAt(k + 2) !== marksAt(written.n)) + 1;
+  const later = run.steps.findIndex((_, k) => k + 1 > written.n && k + 2 <= total &&
+    marksAt(k + 2) !== marksAt(written.n)) + 1;
   expect(later).toBeGreaterThan(written.n);
-  expect(seenApart(written.luma, await greyCell(tab, later, '[1][1]')), `line ${written.n} against ${later}`).toBe(0);
+  expect(seenApart(written.luma, await greyCell(tab, run.steps[later - 1].label, later, '[1][1]')),
+    `step ${written.n} against ${later}`).toBe(0);
 });
 
 // What a screen reader reaches beside the picture: each piece shown, with its
-// own texts, and its marks in words.
+// own texts, where it lives, and its marks in words.
 const says = { written: 'written by main', read: 'read back by main', destroying: 'being destroyed',
-  released: 'given back' };
+  released: 'given back with delete', ended: 'its lifetime is over', dangling: 'a dangling pointer',
+  uncertain: 'maybe allocated: the trace cannot tell', reclaimed: 'taken back by the operating system' };
 
 function readMemory() {
   const items = [...document.querySelectorAll('#memory li')];
@@ -186,29 +192,35 @@ function readMemory() {
     pieces: document.querySelectorAll('#picture svg .piece').length,
     named: document.getElementById('memory').getAttribute('aria-label'),
     shown: items.filter((li) => getComputedStyle(li).visibility === 'visible').map((li) => ({
-      texts: [...li.querySelectorAll('span:not(.says)')].filter((s) => getComputedStyle(s).display !== 'none')
+      texts: [...li.querySelectorAll('span:not(.says):not(.region)')].filter((s) => getComputedStyle(s).display !== 'none')
         .map((s) => s.textContent.replace(/^, /, '')),
+      region: li.querySelector('.region').textContent,
       says: li.querySelector('.says').textContent.split(', ').filter(Boolean).sort(),
     })),
   };
 }
 
-test('4x2: at every line the memory is also given as text', async ({ tab }) => {
-  const { lines, url } = pageOf('4x2');
-  await tab.goto(url);
-  for (let n = 1; n <= lines.length; ++n) {
-    if (n > 1) await tab.press('ArrowRight');
-    const [seen, drawn] = [await tab.evaluate(readMemory), await snapshot(tab)];
-    const want = expectedAfter(lines, n);
-    expect(seen.named).toBeTruthy();
-    expect(seen.count, 'an item for every piece').toBe(seen.pieces);
-    const expected = [...want.pieces].map(([name, { marks, texts }]) => ({
-      texts: (texts ?? drawn.pieces[name].texts).map((t, k) => (name.startsWith('cell') && k === 2 ? `value ${t}` : t)),
-      says: [...[...marks].flatMap((m) => (says[m] ? [says[m]] : [])),
-        ...(want.focus.includes(name) ? ['what the current line is about'] : []),
-        ...(want.self.includes(name) ? ['this points here'] : [])].sort(),
-    }));
-    const order = (list) => [...list].sort((a, b) => a.texts.join().localeCompare(b.texts.join()));
-    expect(order(seen.shown), `line ${n}`).toEqual(order(expected));
-  }
-});
+for (const name of ['4x2', 'allocation_5_fails', '1x2']) {
+  test(`${name}: at every step the memory is also given as text`, async ({ tab }) => {
+    const { lines, url } = pageOf(name);
+    const run = expectedSteps(lines);
+    await tab.goto(url);
+    for (let n = 1; n <= run.steps.length; ++n) {
+      if (n > 1) await tab.press('ArrowRight');
+      const [seen, drawn] = [await tab.evaluate(readMemory), await snapshot(tab)];
+      const want = expectedAfter(lines, n, run);
+      expect(seen.named).toBeTruthy();
+      expect(seen.count, 'an item for every piece').toBe(seen.pieces);
+      const expected = [...want.pieces].map(([piece, { marks, texts }]) => ({
+        texts: (texts ?? drawn.pieces[piece].texts).map((t, k) => (piece.startsWith('cell') && k === 2 ? `value ${t}`
+          : t)),
+        region: { array: ", in main's stack frame", ending: '' }[piece] ?? ', on the heap',
+        says: [...[...marks].flatMap((m) => (says[m] ? [says[m]] : [])),
+          ...(want.focus.includes(piece) ? ['what the current step is about'] : []),
+          ...(want.self.includes(piece) ? ['this points here'] : [])].sort(),
+      }));
+      const order = (list) => [...list].sort((a, b) => a.texts.join().localeCompare(b.texts.join()));
+      expect(order(seen.shown), `step ${want.label}`).toEqual(order(expected));
+    }
+  });
+}

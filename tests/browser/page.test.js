@@ -1,8 +1,9 @@
-// Steps through pages of real runs and checks, at every line, the picture
-// against the trace: the pieces drawn, written, read and released; and the
-// source and the stack against gdb's.
+// Steps through pages of real runs and checks, at every step, printed or
+// not, the picture against the trace: the pieces drawn, written, read, given
+// back and ended; and the source and the stack against gdb's.
 import { expect, test } from './fixture.js';
-import { checkAgainstTrace, expectNoProblems, files, pageOf, runs, sleep, snapshot, stackFiles } from './pages.js';
+import { checkAgainstTrace, expectNoProblems, files, gdbFiles, pageOf, runs, sleep, snapshot } from './pages.js';
+import { expectedSteps } from './trace.js';
 
 const playText = (tab) => tab.evaluate(() => document.getElementById('play').textContent);
 
@@ -10,144 +11,206 @@ for (const run of runs) {
   test.describe(run.name, () => {
     let lines;
     let url;
+    let expected;
+    let total;
     test.beforeAll(() => {
       ({ lines, url } = files(run));
+      expected = expectedSteps(lines);
+      total = expected.steps.length;
     });
 
-    test('every line, with the keys, matches the trace', async ({ tab }, testInfo) => {
+    test('every step, with the keys, matches the trace', async ({ tab }, testInfo) => {
       await tab.goto(url);
-      checkAgainstTrace(await snapshot(tab), lines, 1);
-      for (let n = 2; n <= lines.length; ++n) {
+      checkAgainstTrace(await snapshot(tab), lines, 1, expected);
+      for (let n = 2; n <= total; ++n) {
         await tab.press('ArrowRight');
-        checkAgainstTrace(await snapshot(tab), lines, n);
+        checkAgainstTrace(await snapshot(tab), lines, n, expected);
       }
       await tab.press('ArrowRight'); // past the end: stays
-      checkAgainstTrace(await snapshot(tab), lines, lines.length);
-      for (let n = lines.length - 1; n >= 1; --n) {
+      checkAgainstTrace(await snapshot(tab), lines, total, expected);
+      for (let n = total - 1; n >= 1; --n) {
         await tab.press('ArrowLeft');
-        checkAgainstTrace(await snapshot(tab), lines, n);
+        checkAgainstTrace(await snapshot(tab), lines, n, expected);
       }
       await tab.press('End');
-      checkAgainstTrace(await snapshot(tab), lines, lines.length);
+      checkAgainstTrace(await snapshot(tab), lines, total, expected);
       await tab.press('Home');
-      checkAgainstTrace(await snapshot(tab), lines, 1);
+      checkAgainstTrace(await snapshot(tab), lines, 1, expected);
       await expectNoProblems(tab, testInfo);
     });
 
-    test('every line, by #N, matches the trace and survives a reload', async ({ tab }, testInfo) => {
-      for (let n = 1; n <= lines.length; ++n) {
-        await tab.goto(`${url}#${n}`);
-        checkAgainstTrace(await snapshot(tab), lines, n);
+    test('every step, by #N and #N.k, matches the trace and survives a reload', async ({ tab }, testInfo) => {
+      for (let n = 1; n <= total; ++n) {
+        await tab.goto(`${url}#${expected.steps[n - 1].label}`);
+        checkAgainstTrace(await snapshot(tab), lines, n, expected);
+        expect((await snapshot(tab)).hash).toBe(`#${expected.steps[n - 1].label}`);
       }
       await tab.goto(`${url}#${lines.length}`);
       await tab.evaluate(() => {
         location.hash = '#1';
       });
-      await expect.poll(async () => (await snapshot(tab)).line).toBe(1);
+      const lineOne = expected.steps.findIndex((s) => s.label === '1') + 1;
+      await expect.poll(async () => (await snapshot(tab)).line).toBe(lineOne);
       await tab.reload();
-      checkAgainstTrace(await snapshot(tab), lines, 1);
+      checkAgainstTrace(await snapshot(tab), lines, lineOne, expected);
+      // Past the last printed line: that line.
       await tab.goto(`${url}#${lines.length + 5}`);
-      checkAgainstTrace(await snapshot(tab), lines, lines.length);
+      const lastLine = expected.steps.findIndex((s) => s.label === String(lines.length)) + 1;
+      checkAgainstTrace(await snapshot(tab), lines, lastLine, expected);
       await expectNoProblems(tab, testInfo);
     });
 
-    test('buttons, clicks on the trace and play/pause move the line', async ({ tab }, testInfo) => {
+    test('the steps not printed are set apart, and one control hides them', async ({ tab }, testInfo) => {
+      await tab.goto(url);
+      const seen = () => tab.evaluate(() => ({
+        pressed: document.getElementById('unprinted').getAttribute('aria-pressed'),
+        visible: [...document.querySelectorAll('#trace li')].filter((li) => li.getClientRects().length > 0).length,
+        printed: document.querySelectorAll('#trace li:not(.unprinted)').length,
+        numbers: document.querySelector('#trace .numbers').textContent.split('\n').filter(Boolean).length,
+        indented: [...document.querySelectorAll('#trace li.unprinted')].every((li) =>
+          parseFloat(getComputedStyle(li).paddingLeft) > parseFloat(getComputedStyle(
+            document.querySelector('#trace li:not(.unprinted)')).paddingLeft)),
+      }));
+      const shown = await seen();
+      expect(shown).toEqual({ pressed: 'false', visible: total, printed: lines.length, numbers: lines.length,
+        indented: true });
+      // Hidden while at a step not printed: the page goes to the line it follows.
+      const unprintedAt = expected.steps.findIndex((s) => !s.printed && s.label !== '0.1') + 1;
+      await tab.goto(`${url}#${expected.steps[unprintedAt - 1].label}`);
+      await tab.click('#unprinted');
+      const hidden = await seen();
+      expect(hidden).toEqual({ pressed: 'true', visible: lines.length, printed: lines.length, numbers: lines.length,
+        indented: true });
+      const before = expected.steps.slice(0, unprintedAt).map((s, k) => (s.printed ? k + 1 : 0)).filter(Boolean).pop();
+      checkAgainstTrace(await snapshot(tab), lines, before, expected);
+      // → and ← then step through the printed lines only, as the trace prints them.
+      const printedSteps = expected.steps.flatMap((s, k) => (s.printed ? [k + 1] : []));
+      await tab.press('Home');
+      for (const [k, n] of printedSteps.entries()) {
+        if (k > 0) await tab.press('ArrowRight');
+        checkAgainstTrace(await snapshot(tab), lines, n, expected);
+      }
+      await tab.press('ArrowLeft');
+      if (printedSteps.length > 1) checkAgainstTrace(await snapshot(tab), lines, printedSteps.at(-2), expected);
+      await tab.click('#unprinted');
+      expect(await seen()).toEqual(shown);
+      await tab.press('ArrowRight');
+      const next = printedSteps.length > 1 ? printedSteps.at(-2) + 1 : printedSteps[0] + 1;
+      checkAgainstTrace(await snapshot(tab), lines, Math.min(next, total), expected);
+      await expectNoProblems(tab, testInfo);
+    });
+
+    test('buttons, clicks on the trace and play/pause move the step', async ({ tab }, testInfo) => {
       await tab.goto(url);
       const line = async () => (await snapshot(tab)).line;
       await tab.click('#last');
-      expect(await line()).toBe(lines.length);
+      expect(await line()).toBe(total);
       await tab.click('#first');
       expect(await line()).toBe(1);
-      if (lines.length > 1) {
-        await tab.click('#next');
-        expect(await line()).toBe(2);
-        await tab.click('#back');
-        expect(await line()).toBe(1);
-        await tab.click(`#trace li:nth-child(${lines.length})`);
-        checkAgainstTrace(await snapshot(tab), lines, lines.length);
-        expect((await snapshot(tab)).hash).toBe(`#${lines.length}`);
+      await tab.click('#next');
+      expect(await line()).toBe(2);
+      await tab.click('#back');
+      expect(await line()).toBe(1);
+      await tab.click(`#trace li:nth-child(${total})`);
+      checkAgainstTrace(await snapshot(tab), lines, total, expected);
+      expect((await snapshot(tab)).hash).toBe(`#${expected.steps[total - 1].label}`);
 
-        // Play from the end starts again from line 1, and runs on by itself.
-        await tab.click('#play');
-        await expect.poll(() => playText(tab)).toBe('pause');
-        await expect.poll(line, { timeout: 10_000 }).toBeGreaterThan(1);
-        await tab.click('#play');
-        await expect.poll(() => playText(tab)).toBe('play');
-        const paused = await line();
-        await sleep(1000);
-        expect(await line()).toBe(paused);
+      // Play from the end starts again from the first step, and runs on by itself.
+      await tab.click('#play');
+      await expect.poll(() => playText(tab)).toBe('pause');
+      await expect.poll(line, { timeout: 10_000 }).toBeGreaterThan(1);
+      await tab.click('#play');
+      await expect.poll(() => playText(tab)).toBe('play');
+      const paused = await line();
+      await sleep(1000);
+      expect(await line()).toBe(paused);
 
-        // Space toggles play, even with a button focused.
-        await tab.press('Home');
-        await tab.press(' ');
-        await expect.poll(() => playText(tab)).toBe('pause');
-        await expect.poll(line, { timeout: 10_000 }).toBeGreaterThan(1);
-        await tab.press(' ');
-        await expect.poll(() => playText(tab)).toBe('play');
-        // Played from two lines before the end, it stops there by itself.
-        if (lines.length > 3) {
-          await tab.click(`#trace li:nth-child(${lines.length - 2})`);
-          await tab.click('#play');
-          await expect.poll(line, { timeout: 10_000 }).toBe(lines.length);
-          await expect.poll(() => playText(tab)).toBe('play');
-        }
-      }
+      // Space toggles play, even with a button focused.
+      await tab.press('Home');
+      await tab.press(' ');
+      await expect.poll(() => playText(tab)).toBe('pause');
+      await expect.poll(line, { timeout: 10_000 }).toBeGreaterThan(1);
+      await tab.press(' ');
+      await expect.poll(() => playText(tab)).toBe('play');
+      // Played from two steps before the end, it stops there by itself.
+      await tab.click(`#trace li:nth-child(${total - 2})`);
+      await tab.click('#play');
+      await expect.poll(line, { timeout: 10_000 }).toBe(total);
+      await expect.poll(() => playText(tab)).toBe('play');
       await expectNoProblems(tab, testInfo);
     });
   });
 }
 
-// Loaded once, then moved by its address's #N, as a reader following a link would.
+// Loaded once, then moved by its address's #N or #N.k, as a reader following a link would.
 test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
   // Reading 4,224 pieces off the page takes WebKitGTK a while on two busy cores.
   test.setTimeout(300_000);
   const { lines, url } = pageOf('64x64');
+  const expected = expectedSteps(lines);
+  const total = expected.steps.length;
+  const index = (label) => expected.steps.findIndex((s) => s.label === label) + 1;
   await tab.goto(url);
-  checkAgainstTrace(await snapshot(tab), lines, 1);
-  for (const n of [100, 4161, 4162, 8258, 8260, lines.length]) {
+  checkAgainstTrace(await snapshot(tab), lines, 1, expected);
+  for (const label of ['1.2', '100', '4096.2', '4161', '4162', '8258', '8260', '8260.2', String(lines.length),
+    expected.steps[total - 1].label]) {
     await tab.evaluate((k) => {
       location.hash = `#${k}`;
-    }, n);
+    }, label);
+    const n = index(label);
     await expect.poll(() => tab.evaluate(() => Array.prototype.indexOf.call(document.querySelectorAll('#trace li'),
       document.querySelector('#trace li.current')) + 1), { timeout: 30_000 }).toBe(n);
-    checkAgainstTrace(await snapshot(tab), lines, n);
+    checkAgainstTrace(await snapshot(tab), lines, n, expected);
   }
   await tab.press('ArrowLeft');
-  checkAgainstTrace(await snapshot(tab), lines, lines.length - 1);
+  checkAgainstTrace(await snapshot(tab), lines, total - 1, expected);
   await expectNoProblems(tab, testInfo);
 });
 
-// The source and the stack at every line, against what gdb saw while the
-// program printed that line: the pages of the stack tests, made from the trace
-// printed under gdb.
-const stackRuns = ['4x2', '3x5', '1x2', '4x1', '0x2', '4x0', 'allocation_2_fails', 'allocation_5_fails',
-  'allocation_8_fails'];
-for (const name of stackRuns) {
-  test(`${name}: the statement and the stack at every line are gdb's`, async ({ tab }, testInfo) => {
-    const { records, url } = stackFiles(name);
+// The statement and the stack at every step, printed or not, against what
+// gdb saw as the program printed that line or called the allocator: the
+// pages of the gdb tests, made from the trace printed under gdb. A step that
+// happens only when the block's allocation was the one that failed has gdb's
+// record only when it was.
+const gdbRuns = ['4x2', '3x5', '1x2', '0x2', '4x0', '4x2.allocation_3_fails', '4x2.allocation_4_fails',
+  'given_4x2.allocation_9_fails', '3x2.allocation_6_fails'];
+for (const name of gdbRuns) {
+  test(`${name}: the statement and the stack at every step are gdb's`, async ({ tab }, testInfo) => {
+    const { records, url } = gdbFiles(name);
     await tab.goto(url);
-    for (let n = 1; n <= records.length; ++n) {
+    const steps = await tab.evaluate(() => [...document.querySelectorAll('#trace li')].map((li) => ({
+      printed: !li.classList.contains('unprinted'), call: li.dataset.call || null, case: li.dataset.case || null })));
+    const events = records.values();
+    let blockFailed = null;
+    for (let n = 1; n <= steps.length; ++n) {
       if (n > 1) await tab.press('ArrowRight');
+      const step = steps[n - 1];
+      const skipped = step.case === 'if-block-failed' && blockFailed === false;
+      if (!step.printed && (!step.call || skipped)) continue;
+      const record = events.next().value;
+      expect(record, `gdb's record of step ${n}`).toBeTruthy();
+      if (step.case === 'may-fail') blockFailed = record.address !== null;
       const seen = await tab.evaluate(() => ({
-        frames: [...document.querySelectorAll('#stack > li')].map((li) => ({
+        frames: [...document.querySelectorAll('#stack > li[data-file]')].map((li) => ({
           function: li.dataset.function, file: li.dataset.file, line: Number(li.dataset.line), text: li.textContent,
         })),
         located: [...document.querySelectorAll('[aria-current="location"]')].map((el) => ({
           file: el.dataset.file, line: Number(el.dataset.line),
         })),
       }));
-      const frames = records[n - 1].frames;
-      expect(seen.frames.map(({ function: f, file, line }) => ({ function: f, file, line })), `line ${n}`)
+      const { frames } = record;
+      expect(seen.frames.map(({ function: f, file, line }) => ({ function: f, file, line })), `step ${n}`)
         .toEqual(frames.map(({ function: f, file, line }) => ({ function: f, file, line })));
-      expect(seen.located, `the statement at line ${n}`).toEqual([{ file: frames[0].file, line: frames[0].line }]);
+      expect(seen.located, `the statement at step ${n}`).toEqual([{ file: frames[0].file, line: frames[0].line }]);
       frames.forEach((frame, depth) => {
         for (const [value, number] of Object.entries(frame.values)) {
           const shown = seen.frames[depth].text;
           expect(shown.includes(`${value} = ${number}`) || shown.includes(`${value} = not in the trace`),
-            `line ${n}, ${frame.function}: ${value} = ${number} in "${shown}"`).toBe(true);
+            `step ${n}, ${frame.function}: ${value} = ${number} in "${shown}"`).toBe(true);
         }
       });
     }
+    expect(events.next().done, 'every record of gdb is a step of the page').toBe(true);
     await expectNoProblems(tab, testInfo);
   });
 }

@@ -3,7 +3,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { expect } from './fixture.js';
-import { expectedAfter, parseTrace } from './trace.js';
+import { expectedAfter, expectedSteps, parseTrace } from './trace.js';
 
 const build = path.resolve(process.env.ARRAYS_BUILD || new URL('../../build', import.meta.url).pathname);
 
@@ -15,6 +15,7 @@ export const runs = [
   { name: '4x0', preset: 'default', test: 'layout.4x0' },
   { name: '0x2', preset: 'default', test: 'layout.0x2' },
   { name: 'failed allocation', preset: 'default', test: 'layout.allocation_7_fails' },
+  { name: 'first row fails', preset: 'default', test: 'layout.allocation_3_fails' },
   { name: '32-bit', preset: 'linux32', test: 'layout.4x2' },
   { name: 'CRLF', preset: 'windows32', test: 'layout.4x2' },
 ];
@@ -35,8 +36,9 @@ export const sizes = [[390, 844], [800, 600], [1280, 800], [1920, 1080]];
 
 export const pageOf = (name) => files({ preset: 'default', test: `layout.${name}` });
 
-export function stackFiles(name) {
-  const base = path.join(build, 'default', 'tests', `stack.${name}`);
+// The records gdb made of a run, and the page made of the trace it printed.
+export function gdbFiles(name) {
+  const base = path.join(build, 'default', 'tests', `gdb.${name}`);
   for (const file of [base + '.records', base + '.html']) {
     if (!existsSync(file)) throw new Error(`${file} is missing: run cmake --workflow --preset test, with gdb`);
   }
@@ -61,20 +63,21 @@ export async function expectNoProblems(tab, testInfo) {
 }
 
 // What the page shows now, read off the DOM in one go: each piece drawn, by
-// name, with its marks and the texts a reader sees in it; the current line,
-// the lines marked as matching it, and the caption.
+// name, with its marks and the texts a reader sees in it; the current step,
+// the lines marked as first printing or printing again an address it prints,
+// and the caption.
 export function readPage() {
-  const markNames = ['allocated', 'shown', 'written', 'read', 'destroying', 'released'];
+  const markNames = ['allocated', 'shown', 'written', 'read', 'destroying', 'released', 'ended', 'dangling',
+    'uncertain', 'reclaimed', 'set'];
   const pieces = {};
   const focus = [];
   const self = [];
   for (const el of document.querySelectorAll('#picture svg .piece')) {
-    const kind = [...el.classList].find((c) => ['array', 'table', 'ending', 'slot', 'row', 'cell'].includes(c));
+    const role = el.dataset.role;
+    const name = role === 'a' ? 'array' : role.startsWith('cell ') ? `cell [${role.split(' ')[1]}][${role.split(' ')[2]}]`
+      : role;
     const texts = [...el.querySelectorAll('text')].filter((t) => getComputedStyle(t).display !== 'none')
       .map((t) => t.textContent);
-    const first = el.querySelector('text').textContent;
-    const name = { slot: `slot ${first.slice(1, -1)}`, row: `row ${first.split(' ').pop()}`, cell: `cell ${first}` }[kind]
-      || kind;
     if (el.classList.contains('focus')) focus.push(name);
     if (el.classList.contains('this')) self.push(name);
     if (getComputedStyle(el).visibility !== 'visible') continue;
@@ -82,11 +85,13 @@ export function readPage() {
   }
   const items = [...document.querySelectorAll('#trace li')];
   const headFill = (el) => getComputedStyle(el.querySelector('rect.head')).fill;
+  const marked = (name) => items.flatMap((li, k) => (li.classList.contains(name) ? [k + 1] : []));
   return {
     line: items.findIndex((li) => li.classList.contains('current')) + 1,
     currents: document.querySelectorAll('#trace li.current').length,
     stepAttribute: items.findIndex((li) => li.getAttribute('aria-current') === 'step') + 1,
-    matches: items.flatMap((li, k) => (li.classList.contains('match') ? [k + 1] : [])),
+    matches: marked('match'),
+    origins: marked('origin'),
     hash: location.hash,
     caption: document.getElementById('caption').textContent,
     pieces,
@@ -94,29 +99,35 @@ export function readPage() {
     self,
     // As drawn: the table's head beside the heads of the rows released.
     tableHeadFill: headFill(document.querySelector('svg .piece.table')),
-    releasedRowHeadFills: [...document.querySelectorAll('svg .piece.row.released')].map(headFill),
+    releasedRowHeadFills: [...document.querySelectorAll('svg .piece.row.released:not(.uncertain)')].map(headFill),
   };
 }
 
 export const snapshot = (tab) => tab.evaluate(readPage);
 
-// One comparison a line: what the page shows against what the trace has shown so far.
-export function checkAgainstTrace(seen, lines, n) {
-  const want = expectedAfter(lines, n);
+// One comparison a step: what the page shows against what the trace says the
+// program has done by then.
+export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
+  const want = expectedAfter(lines, n, run);
+  const order = ['allocated', 'shown', 'written', 'read', 'destroying', 'released', 'ended', 'dangling', 'uncertain',
+    'reclaimed', 'set'];
   const wantPieces = {};
   for (const [name, { marks, texts }] of want.pieces) {
-    wantPieces[name] = { marks: ['allocated', 'shown', 'written', 'read', 'destroying', 'released'].filter((m) =>
-      marks.has(m)), texts: texts ?? seen.pieces[name]?.texts };
+    wantPieces[name] = { marks: order.filter((m) => marks.has(m)), texts: texts ?? seen.pieces[name]?.texts };
   }
-  expect({ line: seen.line, currents: seen.currents, step: seen.stepAttribute, pieces: seen.pieces },
-    `at line ${n}`).toEqual({ line: n, currents: 1, step: n, pieces: wantPieces });
-  expect(seen.focus.sort(), `the pieces line ${n} is about`).toEqual([...want.focus].sort());
-  expect(seen.self, `what this points to at line ${n}`).toEqual(want.self);
-  expect(seen.matches, `the lines matching line ${n}`).toEqual(want.matches);
-  expect(seen.caption.length, `the caption at line ${n}`).toBeGreaterThan(20);
+  const where = `at step ${want.label}`;
+  expect({ line: seen.line, currents: seen.currents, step: seen.stepAttribute, pieces: seen.pieces }, where)
+    .toEqual({ line: n, currents: 1, step: n, pieces: wantPieces });
+  expect(seen.focus.sort(), `the pieces step ${want.label} is about`).toEqual([...want.focus].sort());
+  expect(seen.self, `what this points to at step ${want.label}`).toEqual(want.self);
+  expect(seen.origins, `the lines that first printed what step ${want.label} prints`).toEqual(want.origins);
+  expect(seen.matches, `the lines printing it again, at step ${want.label}`).toEqual(want.matches);
+  expect(seen.caption.length, `the caption at step ${want.label}`).toBeGreaterThan(20);
   // A table given back is drawn like the rows given back before it.
   if (want.pieces.get('table').marks.has('released')) {
-    for (const fill of seen.releasedRowHeadFills) expect(seen.tableHeadFill, `the table's head at line ${n}`).toBe(fill);
+    for (const fill of seen.releasedRowHeadFills) {
+      expect(seen.tableHeadFill, `the table's head at step ${want.label}`).toBe(fill);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
-// What a trace says the page shows after each of its lines, worked out from
-// the lines alone, apart from the tool that drew the page.
+// What a trace says the page shows at each step, worked out from the lines
+// alone, apart from the tool that drew the page: the program's steps in its
+// own order, printed and not, and what each does to the picture.
 export function parseTrace(text) {
   const lines = text.split('\n');
   if (lines[lines.length - 1] === '') lines.pop();
@@ -13,104 +14,195 @@ export function printed(line) {
   return /^(\[1\]|\[2\]|main) /.test(line) ? line.split(/ +/).slice(1) : [];
 }
 
-// The pieces drawn, by name: 'array', 'table', 'ending', 'slot r', 'row r', 'cell [r][j]'.
-// After line n (1-based): for each piece shown, its marks and the texts it shows;
-// the pieces line n is about; and the other lines that print an address it prints.
-export function expectedAfter(lines, n) {
+// The steps of the run: each with its name on the page (N for printed line
+// N, N.k for the k-th step not printed after it), its text, and what it
+// does: `apply(state)` changes the pieces' marks; `focus` and `self` name the
+// pieces it is about and the one `this` points to.
+export function expectedSteps(lines) {
   const rowLines = lines.slice(1).filter((line) => line.startsWith('[2] '));
   const rows = rowLines.length;
-  // Every row has as many elements as the first, printed before its row line.
   let columns = 0;
   while (columns + 1 < lines.length && lines[columns + 1].startsWith('[1] ')) ++columns;
   const failed = lines.length === 1 || (lines.includes('Array1') && !lines.includes('Array2'));
-  const table = address(lines[0]);
-  const pieces = new Map();
-  const piece = (name, marks, texts) => pieces.set(name, { marks: new Set(marks), texts });
-  const mark = (name, ...marks) => marks.forEach((m) => pieces.get(name).marks.add(m));
-  const rowAddress = (r) => address(rowLines[r]);
-  const elementAddress = (r, j) => address(lines[1 + r * (columns + 1) + j]);
-  const rowTexts = (r, shown) => [`Array1D row ${r}`, `size = ${columns}`,
-    shown ? rowAddress(r) : 'address not printed yet', `data = ${columns ? elementAddress(r, 0) : 'not printed'}`];
-  const cellTexts = (r, j, shown, written) => [`[${r}][${j}]`, shown ? elementAddress(r, j) : 'not printed yet',
-    written ? '1' : '0'];
-  let focus = [];
-  let row = 0;
-  let column = 0;
-  let writes = 0;
-  let released = 0;
-  const releaseTable = () => {
-    for (const name of ['array', 'table']) {
-      pieces.get(name).marks.delete('destroying');
-      mark(name, 'released');
-    }
-    for (let r = 0; r < rows; ++r) mark(`slot ${r}`, 'released');
-    piece('ending', ['shown'], null);
+  const bands = rows + (failed ? 1 : 0);
+  const block = (r) => (columns ? [...Array(columns).keys()].map((j) => `cell [${r}][${j}]`) : [`block ${r}`]);
+  const steps = [];
+  const step = (printedLine, text, apply, focus, self = null) => steps.push({ printed: printedLine, text, apply, focus, self });
+  const add = (state, name, ...marks) => marks.forEach((m) => state.marks(name).add(m));
+  const drop = (state, name, ...marks) => marks.forEach((m) => state.marks(name).delete(m));
+  const unprinted = (text, apply, focus, self) => step(false, text, apply, focus, self);
+
+  unprinted('new[] table', (s) => {
+    add(s, 'table', 'allocated');
+    add(s, 'array', 'allocated');
+    for (let r = 0; r < bands; ++r) add(s, `slot ${r}`, 'allocated');
+  }, ['table'], 'array');
+  const openRow = (r) => {
+    unprinted(`new row ${r}`, (s) => add(s, `row ${r}`, 'allocated'), [`row ${r}`], 'array');
+    unprinted(`new[] block ${r}`, (s) => {
+      add(s, `row ${r}`, 'set');
+      for (const name of block(r)) add(s, name, 'allocated');
+    }, [block(r)[0]], `row ${r}`);
   };
-  for (let k = 0; k < n; ++k) {
-    const line = lines[k];
+  const failure = (k) => {
+    unprinted(`new row ${k}`, (s) => add(s, `row ${k}`, 'allocated', 'uncertain'), [`row ${k}`], 'array');
+    unprinted(`new[] block ${k}`, () => {}, [`row ${k}`], `row ${k}`);
+    unprinted(`delete row ${k}`, (s) => add(s, `row ${k}`, 'released'), [`row ${k}`], 'array');
+  };
+  let row = 0;
+  let opened = -1;
+  let writes = 0;
+  let destroyed = 0;
+  lines.forEach((line, k) => {
     if (k === 0) {
-      piece('array', ['shown'], ["main's a (Array2D)", `rows = ${table}`, `size = ${failed ? 'not in the trace' : rows}`]);
-      piece('table', ['shown'], ['row table', table]);
-      for (let r = 0; r < rows; ++r) piece(`slot ${r}`, ['allocated'], [`[${r}]`, 'nullptr']);
-      if (lines.length === 1) releaseTable();
-      focus = ['table'];
+      step(true, line, (s) => {
+        add(s, 'table', 'shown');
+        add(s, 'array', 'shown');
+      }, ['table'], 'array');
+      if (failed && (lines.length === 1 || lines[1] === 'Array1')) failure(0);
     } else if (line.startsWith('[1] ')) {
-      if (column === 0) {
-        piece(`row ${row}`, ['allocated'], rowTexts(row, false));
-        for (let j = 0; j < columns; ++j) piece(`cell [${row}][${j}]`, ['allocated'], cellTexts(row, j, false, false));
-      }
-      const name = `cell [${row}][${column}]`;
-      mark(name, 'shown');
-      pieces.get(name).texts = cellTexts(row, column, true, false);
-      focus = [name];
-      ++column;
+      if (opened !== row) openRow(row);
+      opened = row;
+      const name = `cell [${row}][${(k - 1) % (columns + 1)}]`;
+      step(true, line, (s) => add(s, name, 'shown'), [name], `row ${row}`);
     } else if (line.startsWith('[2] ')) {
-      const name = `row ${row}`;
-      if (!pieces.has(name)) piece(name, [], null);
-      mark(name, 'allocated', 'shown');
-      pieces.get(name).texts = rowTexts(row, true);
-      mark(`slot ${row}`, 'shown');
-      pieces.get(`slot ${row}`).texts = [`[${row}]`, rowAddress(row)];
-      focus = [name];
-      ++row;
-      column = 0;
+      if (opened !== row) openRow(row);
+      const r = row++;
+      step(true, line, (s) => {
+        add(s, `row ${r}`, 'shown');
+        add(s, `slot ${r}`, 'shown');
+      }, [`row ${r}`], 'array');
+      if (failed && lines[k + 1] === 'Array1') failure(row);
     } else if (line.startsWith('main ')) {
       const [i, j] = [Math.floor(writes / columns), writes % columns];
-      const name = `cell [${i}][${j}]`;
-      mark(name, 'written');
-      pieces.get(name).texts = cellTexts(i, j, true, true);
-      focus = [name, `row ${i}`];
       ++writes;
+      step(true, line, (s) => add(s, `cell [${i}][${j}]`, 'written'), [`cell [${i}][${j}]`, `row ${i}`]);
     } else if (line === '1') {
-      mark('cell [1][1]', 'read');
-      focus = ['cell [1][1]'];
+      step(true, line, (s) => add(s, 'cell [1][1]', 'read'), ['cell [1][1]']);
     } else if (line === 'Array2') {
-      mark('table', 'destroying');
-      mark('array', 'destroying');
-      focus = ['table'];
+      step(true, line, (s) => {
+        add(s, 'table', 'destroying');
+        add(s, 'array', 'destroying');
+      }, ['array'], 'array');
     } else if (line === 'Array1') {
-      mark(`row ${released}`, 'released');
-      for (let j = 0; j < columns; ++j) mark(`cell [${released}][${j}]`, 'released');
-      focus = [`row ${released}`];
-      if (++released === rows) releaseTable();
+      const r = destroyed++;
+      step(true, line, (s) => add(s, `row ${r}`, 'destroying'), [`row ${r}`], `row ${r}`);
+      unprinted(`delete[] block ${r}`, (s) => block(r).forEach((name) => add(s, name, 'released')), block(r),
+        `row ${r}`);
+      unprinted(`delete row ${r}`, (s) => {
+        add(s, `row ${r}`, 'released');
+        drop(s, `row ${r}`, 'destroying');
+        add(s, `slot ${r}`, 'dangling');
+      }, [`row ${r}`, `slot ${r}`], 'array');
     } else if (line === 'Out of index range') {
-      piece('ending', ['shown'], null);
       // The refusing operator[] is row 1's when there is one, else the array's.
-      focus = [rows > 1 ? 'row 1' : 'array'];
+      const refusing = rows > 1 ? 'row 1' : 'array';
+      step(true, line, (s) => add(s, 'ending', 'shown'), [refusing], refusing);
+      unprinted('exit', () => {}, [refusing], refusing);
+      unprinted('the process ends', (s) => {
+        for (const [name, marks] of s.pieces) {
+          const heap = !['array', 'ending'].includes(name);
+          if (heap && (marks.has('allocated') || marks.has('shown')) && !marks.has('released')) marks.add('reclaimed');
+        }
+        add(s, 'array', 'ended');
+      }, ['table']);
     } else {
       throw new Error(`line ${k + 1} is no trace line: ${line}`);
     }
-  }
-  // A row object's destructor, or its operator[] refusing an element, runs with
-  // this pointing at it, by then printed.
-  const last = lines[n - 1];
-  let self = [];
-  if (last === 'Array1') self = [focus[0]];
-  if (last === 'Out of index range' && rows > 1) self = ['row 1'];
-  const mine = printed(lines[n - 1]);
-  const matches = [];
-  lines.forEach((line, k) => {
-    if (k !== n - 1 && printed(line).some((a) => mine.includes(a))) matches.push(k + 1);
   });
-  return { pieces, focus, matches, self };
+  if (lines[lines.length - 1] === 'Array1' || lines.length === 1) {
+    unprinted('delete[] table', (s) => {
+      add(s, 'table', 'released');
+      drop(s, 'table', 'destroying');
+      for (let r = 0; r < bands; ++r) {
+        add(s, `slot ${r}`, 'released');
+        drop(s, `slot ${r}`, 'dangling');
+      }
+    }, ['table'], 'array');
+    if (failed) {
+      unprinted('throw;', (s) => add(s, 'array', 'ended'), ['array'], 'array');
+      unprinted("main's catch", () => {}, ['array']);
+    } else {
+      unprinted('~Array2D returns', (s) => {
+        add(s, 'array', 'ended');
+        drop(s, 'array', 'destroying');
+      }, ['array']);
+    }
+    unprinted('main returns', (s) => add(s, 'ending', 'shown'), ['ending']);
+  }
+  // Each step's name.
+  let line = 0;
+  let after = 0;
+  for (const s of steps) {
+    if (s.printed) {
+      s.label = String(++line);
+      after = 0;
+    } else {
+      s.label = `${line}.${++after}`;
+    }
+  }
+  return { steps, rows, columns, failed, table: address(lines[0]), rowLines };
+}
+
+// The texts a reader sees in a piece with these marks.
+function textsOf(run, lines, name, marks) {
+  const has = (m) => marks.has(m);
+  const rowAddress = (r) => address(run.rowLines[r]);
+  const elementAddress = (r, j) => address(lines[1 + r * (run.columns + 1) + j]);
+  const [kind, which] = name.split(' ');
+  if (kind === 'array') {
+    return ["main's a (Array2D)", has('shown') ? `rows = ${run.table}` : 'rows = address not printed yet',
+      `size = ${run.failed ? 'not in the trace' : run.rows}`,
+      ...(has('ended') ? [run.failed ? 'never constructed' : 'lifetime over'] : [])];
+  }
+  if (kind === 'table') return ['row table', has('shown') ? run.table : 'address not printed yet'];
+  if (kind === 'slot') {
+    const r = Number(which);
+    if (has('released')) return [`[${r}]`];
+    return [`[${r}]`, ...(has('shown') ? [rowAddress(r), ...(has('dangling') ? ['dangling'] : [])] : ['nullptr'])];
+  }
+  if (kind === 'row') {
+    const r = Number(which);
+    const size = run.rows ? String(run.columns) : 'not in the trace';
+    const fields = has('set') ? `size = ${size}, data = ${run.columns ? `&[${r}][0]` : 'empty block'}`
+      : 'size, data: not set yet';
+    return [`Array1D row ${r}`, has('shown') ? rowAddress(r) : has('uncertain') ? 'maybe allocated'
+      : 'address not printed yet', ...(has('released') ? [] : [fields])];
+  }
+  if (kind === 'block') return [`row ${which}'s block`, '0 ints', 'address never printed'];
+  if (kind === 'cell') {
+    const [r, j] = which.slice(1, -1).split('][').map(Number);
+    return [which, has('shown') ? elementAddress(r, j) : 'not printed yet',
+      ...(has('released') ? [] : [has('written') ? '1' : '0'])];
+  }
+  return null;
+}
+
+// After step n (1-based, printed or not): each piece drawn, with its marks and
+// texts; the pieces step n is about; the piece `this` points to; and the
+// other steps that print an address it prints, the first of them apart.
+export function expectedAfter(lines, n, run = expectedSteps(lines)) {
+  const state = { pieces: new Map() };
+  state.marks = (name) => {
+    if (!state.pieces.has(name)) state.pieces.set(name, new Set());
+    return state.pieces.get(name);
+  };
+  run.steps.slice(0, n).forEach((s) => s.apply(state));
+  const pieces = new Map();
+  for (const [name, marks] of state.pieces) {
+    if (marks.has('allocated') || marks.has('shown')) {
+      pieces.set(name, { marks, texts: textsOf(run, lines, name, marks) });
+    }
+  }
+  const current = run.steps[n - 1];
+  const mine = current.printed ? printed(current.text) : [];
+  const origins = [];
+  const matches = [];
+  for (const a of mine) {
+    const printers = run.steps.flatMap((s, k) => (s.printed && printed(s.text).includes(a) ? [k + 1] : []));
+    if (printers[0] !== n) origins.push(printers[0]);
+    matches.push(...printers.slice(1).filter((k) => k !== n));
+  }
+  return { pieces, focus: current.focus, self: current.self ? [current.self] : [], label: current.label,
+    origins: [...new Set(origins)].sort((a, b) => a - b), matches: [...new Set(matches)].sort((a, b) => a - b) };
 }

@@ -1,8 +1,9 @@
-// From a phone to a wide screen: at each window size, at every line of the
-// 4 x 2 run, the page never scrolls sideways, and the current line, the piece
-// it is about and the caption are in view: within the window, and within the
-// visible part of the pane that holds them. In wide windows, where the panes
-// sit side by side, the statement is in view too and the page is the window.
+// From a phone to a wide screen: at each window size, at every step of the
+// 4 x 2 run, printed or not, the page never scrolls sideways, and the current
+// step, the piece it is about and the caption are in view: within the window,
+// and within the visible part of the pane that holds them. In wide windows,
+// where the panes sit side by side, the statement is in view too (where the
+// step has one) and the page is the window.
 import { expect, test } from './fixture.js';
 import { pageOf, sizes } from './pages.js';
 
@@ -25,22 +26,24 @@ function view() {
     tall: root.scrollHeight > innerHeight,
     stacked: program.getBoundingClientRect().top > trace.getBoundingClientRect().bottom,
     line: inView(current, trace),
-    statement: inView(document.querySelector('[aria-current="location"]'), document.getElementById('source')),
+    statement: !document.querySelector('[aria-current="location"]') ||
+      inView(document.querySelector('[aria-current="location"]'), document.getElementById('source')),
     piece: focus !== null && inView(focus, document.getElementById('figure')),
     caption: inView(caption, document.body),
   };
 }
 
 for (const [width, height] of sizes) {
-  test(`4x2 at ${width} x ${height}: what each line is about is in view`, async ({ tab }) => {
-    const { lines, url } = pageOf('4x2');
+  test(`4x2 at ${width} x ${height}: what each step is about is in view`, async ({ tab }) => {
+    const { url } = pageOf('4x2');
     await tab.resize(width, height);
     await tab.goto(url);
     const wide = width >= 1100;
-    for (let n = 1; n <= lines.length; ++n) {
+    const total = await tab.evaluate(() => document.querySelectorAll('#trace li').length);
+    for (let n = 1; n <= total; ++n) {
       if (n > 1) await tab.press('ArrowRight');
       const seen = await tab.evaluate(view);
-      expect(seen, `line ${n}`).toEqual({ sideways: false, tall: !wide, stacked: !wide, line: true,
+      expect(seen, `step ${n}`).toEqual({ sideways: false, tall: !wide, stacked: !wide, line: true,
         statement: wide ? true : seen.statement, piece: true, caption: true });
     }
   });

@@ -43,7 +43,7 @@ constexpr int block_x = row_x + row_width + gap;
 constexpr int cell_width = 128;
 constexpr int text_inset = 6;
 constexpr int arrow_gap = 2;
-constexpr int ending_width = row_x + row_width - margin;
+constexpr int ending_width = 340; // "the allocation of row 63 failed; all released", and no wider than a phone
 constexpr int slot_value_x = 36; // after the widest slot number, "[63]"
 constexpr int open_end_height = 2 * line_height;
 
@@ -175,7 +175,7 @@ std::string row_band(const Replay& replay, std::size_t r, int width)
                       band_top(r) + pitch)
         << rect(row_x, y, row_width, box_height, "head") << text(row_x + inner, y + line_height, "Array1D " + row_name(r))
         << address_or(row_x + inner, y + 2 * line_height, address,
-                      failed ? "maybe allocated: not in the trace" : "address not printed yet")
+                      failed ? "maybe allocated" : "address not printed yet")
         << text(row_x + inner, y + 3 * line_height, "size, data: not set yet", "unset")
         << text(row_x + inner, y + 3 * line_height,
                 "size = " + size + ", data = " + (trace.columns == 0 ? "empty block" : "&" + cell_name(r, 0)), "set");
@@ -217,10 +217,11 @@ std::string picture(const Replay& replay)
     const bool failed = trace.ending == Ending::allocation_failed;
     const int open_end = failed ? open_end_height : 0;
     const int ending_y = band_top(bands) + open_end + margin;
-    // The cells, an empty block's one box, or where no row was built, the row objects' column.
-    const int right = trace.rows.empty()       ? row_x + row_width
-                      : trace.columns > 0 ? block_x + at(trace.columns) * cell_width
-                                          : block_x + cell_width;
+    // The cells, an empty block's one box, the row object of a first row that
+    // failed, or with no row at all, the ending's note.
+    const int right = !trace.rows.empty() ? block_x + (trace.columns > 0 ? at(trace.columns) : 1) * cell_width
+                      : bands > 0         ? row_x + row_width
+                                          : margin + ending_width;
     const int width = right + margin;
     const int height = ending_y + box_height + margin;
     const int inner = text_inset;

@@ -79,6 +79,7 @@
         span.textContent = (k ? ', ' : '') + (text.dataset.says || text.textContent);
       });
       const region = item.appendChild(document.createElement('span'));
+      region.className = 'region';
       region.textContent = regions[piece.dataset.region] || '';
       const said = item.appendChild(document.createElement('span'));
       said.className = 'says';
