@@ -8,9 +8,9 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <span>
 #include <system_error>
 
 int MAX_X = 4;

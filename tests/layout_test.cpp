@@ -385,8 +385,8 @@ std::vector<Event> expected_events(const Lines& lines)
         ++columns;
     }
     bool row_open = false; // a row whose allocations are made and whose object line has not come
-    const bool failed = lines.back() == "Array1" ? std::find(lines.begin(), lines.end(), "Array2") == lines.end()
-                                                 : lines.size() == 1;
+    const bool failed =
+        lines.back() == "Array1" ? std::find(lines.begin(), lines.end(), "Array2") == lines.end() : lines.size() == 1;
     const auto open_row = [&] {
         if (!row_open) {
             events.push_back({Statement::new_row, row, Call::new_row});
@@ -637,11 +637,9 @@ TEST_P(ReplayedRun, StepsThroughWhatTheProgramDoesAndDrawsEachPieceOnlyWhileItLi
 INSTANTIATE_TEST_SUITE_P(
     Traces, ReplayedRun,
     testing::Values(Run{"four_by_two", trace_lines(4, 2, base64)}, Run{"three_by_five", trace_lines(3, 5, base64)},
-                    Run{"descending", trace_lines(3, 2, base64, true)},
-                    Run{"one_by_two", trace_lines(1, 2, base32)}, Run{"no_rows", trace_lines(0, 2, base64)},
-                    Run{"four_by_zero", trace_lines(4, 0, base64)},
-                    Run{"two_rows_then_failure", two_rows_then_failure()},
-                    Run{"first_row_fails", {"[2]   1000"}}),
+                    Run{"descending", trace_lines(3, 2, base64, true)}, Run{"one_by_two", trace_lines(1, 2, base32)},
+                    Run{"no_rows", trace_lines(0, 2, base64)}, Run{"four_by_zero", trace_lines(4, 0, base64)},
+                    Run{"two_rows_then_failure", two_rows_then_failure()}, Run{"first_row_fails", {"[2]   1000"}}),
     case_name<Run>);
 
 TEST(Replay, NamesEachMarkAsThePageStylesIt)
@@ -672,8 +670,8 @@ TEST(Replay, SaysWhatTheTraceOfAFailedRunCannotTell)
     const auto marks = replay.marks_after(index_of(replay, "7.1") + 1);
     EXPECT_EQ(marks[replay.row_piece(2)], mark::allocated | mark::uncertain);
     EXPECT_EQ(marks[replay.slot_piece(2)], mark::allocated) << "nullptr: the new-expression threw";
-    for (const auto& [label, text] : {std::pair{"7.1", "The trace cannot tell which"}, std::pair{"7.2", "If row object 2"},
-                                      std::pair{"7.3", "In that case"}}) {
+    for (const auto& [label, text] : {std::pair{"7.1", "The trace cannot tell which"},
+                                      std::pair{"7.2", "If row object 2"}, std::pair{"7.3", "In that case"}}) {
         EXPECT_NE(step_at(replay, label).caption.find(text), std::string::npos) << step_at(replay, label).caption;
     }
     EXPECT_NE(step_at(replay, "7.3").caption.find("no destructor runs"), std::string::npos);
@@ -732,18 +730,19 @@ TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
 
     // A row object printed on the line, lying in the gap between two blocks,
     // as the program's own runs place it.
-    const Replay interleaved(layout::parse(joined({"[2]   1000", "[1]            3000", "[1]            3004",
-                                                    "[2]   2000", "[1]            3040", "[1]            3044",
-                                                    "[2]   3020", "Array1", "Array1"})));
+    const Replay interleaved(
+        layout::parse(joined({"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000",
+                              "[1]            3040", "[1]            3044", "[2]   3020", "Array1", "Array1"})));
     EXPECT_NE(step_at(interleaved, "7").caption.find("Row object 1, printed on this line, lies in that gap"),
               std::string::npos)
         << step_at(interleaved, "7").caption;
 
     // Blocks in the other order, as another allocator may place them.
     const Replay descending(layout::parse(joined(trace_lines(3, 2, base64, true))));
-    EXPECT_NE(step_at(descending, "7").caption.find(
-                  "starts 256 bytes before row 0's, at a lower address, and ends 248 bytes before that block"),
-              std::string::npos)
+    EXPECT_NE(
+        step_at(descending, "7")
+            .caption.find("starts 256 bytes before row 0's, at a lower address, and ends 248 bytes before that block"),
+        std::string::npos)
         << step_at(descending, "7").caption;
 
     // Blocks that overlap, as only a trace written by hand can have them.
@@ -766,8 +765,9 @@ TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
 
     // A refused index: who prints the message, what exit does, and what never happens.
     const Replay stopped(layout::parse(joined(trace_lines(4, 1, base64))));
-    EXPECT_NE(step_at(stopped, "14").caption.find("row 1 has no element 1, so Array1D's operator[] calls "
-                                                  "index_out_of_range, which prints this message and calls exit"),
+    EXPECT_NE(step_at(stopped, "14")
+                  .caption.find("row 1 has no element 1, so Array1D's operator[] calls "
+                                "index_out_of_range, which prints this message and calls exit"),
               std::string::npos)
         << step_at(stopped, "14").caption;
     EXPECT_NE(step_at(stopped, "14.1").caption.find("runs check_output_written, which main registered with atexit"),
@@ -945,12 +945,12 @@ TEST_P(PageLines, CarryWhatTheReplayShowsAtEachLine)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Traces, PageLines,
-    testing::Values(Run{"three_by_five", trace_lines(3, 5, base64)}, Run{"one_by_two", trace_lines(1, 2, base32)},
-                    Run{"four_by_one", trace_lines(4, 1, base64)},
-                    Run{"two_rows_then_failure", two_rows_then_failure()}),
-    case_name<Run>);
+INSTANTIATE_TEST_SUITE_P(Traces, PageLines,
+                         testing::Values(Run{"three_by_five", trace_lines(3, 5, base64)},
+                                         Run{"one_by_two", trace_lines(1, 2, base32)},
+                                         Run{"four_by_one", trace_lines(4, 1, base64)},
+                                         Run{"two_rows_then_failure", two_rows_then_failure()}),
+                         case_name<Run>);
 
 TEST(Page, HoldsTheProgramAndItsOwnScriptAndStyleAndFetchesNothing)
 {
@@ -991,7 +991,8 @@ TEST(Page, HoldsTheProgramAndItsOwnScriptAndStyleAndFetchesNothing)
     for (const char* loads : {" src=", " href=", ":href=", " action=", " srcset="}) {
         EXPECT_EQ(occurrences(page, loads), 0U) << loads;
     }
-    EXPECT_EQ(occurrences(page, "url(#arrow)") + occurrences(page, "url(#hatch)") + occurrences(page, "url(#crosshatch)"),
+    EXPECT_EQ(occurrences(page, "url(#arrow)") + occurrences(page, "url(#hatch)") +
+                  occurrences(page, "url(#crosshatch)"),
               occurrences(page, "url("));
     EXPECT_EQ(occurrences(page, "http:"), 0U);
     EXPECT_EQ(occurrences(page, "https:"), 0U);
@@ -1111,7 +1112,8 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
         for (const std::string& rect : regions) {
             if (attribute(" " + rect, "class") == std::string("region ") + name) {
                 found.push_back({std::stoi(attribute(" " + rect, "x")), std::stoi(attribute(" " + rect, "y")),
-                                 std::stoi(attribute(" " + rect, "width")), std::stoi(attribute(" " + rect, "height"))});
+                                 std::stoi(attribute(" " + rect, "width")),
+                                 std::stoi(attribute(" " + rect, "height"))});
             }
         }
         return found;
@@ -1130,9 +1132,9 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
             continue;
         }
         const auto heaps = region("heap");
-        EXPECT_TRUE(std::any_of(heaps.begin(), heaps.end(), [&](const Box& heap) {
-            return inside(heap, piece.boxes.at(0));
-        })) << "p" << index << " off the heap";
+        const Box first = piece.boxes.at(0);
+        EXPECT_TRUE(std::any_of(heaps.begin(), heaps.end(), [&](const Box& heap) { return inside(heap, first); }))
+            << "p" << index << " off the heap";
     }
 
     for (const auto& [index, piece] : drawn) {
@@ -1169,10 +1171,9 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
     const Piece& array = drawn.at(layout::Replay::array_piece);
     const Piece& table = drawn.at(layout::Replay::table_piece);
     EXPECT_EQ(array.kind, "piece array");
-    EXPECT_EQ(array.texts,
-              (std::vector<std::string>{"main's a (Array2D)", "rows = " + hex(trace.table),
-                                        "rows = address not printed yet", "size = " + std::to_string(n),
-                                        "lifetime over"}));
+    EXPECT_EQ(array.texts, (std::vector<std::string>{"main's a (Array2D)", "rows = " + hex(trace.table),
+                                                     "rows = address not printed yet", "size = " + std::to_string(n),
+                                                     "lifetime over"}));
     EXPECT_EQ(table.kind, "piece table");
     EXPECT_EQ(table.texts, (std::vector<std::string>{"row table", hex(trace.table), "address not printed yet"}));
     ASSERT_EQ(table.boxes.size(), 1U);
@@ -1189,8 +1190,8 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
         const Piece& row = drawn.at(replay.row_piece(r));
         EXPECT_EQ(slot_piece.kind, "piece slot");
         // Its row object's address once that is printed, nullptr until then.
-        EXPECT_EQ(slot_piece.texts, (std::vector<std::string>{"[" + std::to_string(r) + "]",
-                                                              hex(trace.rows[r].address), "nullptr", "dangling"}));
+        EXPECT_EQ(slot_piece.texts, (std::vector<std::string>{"[" + std::to_string(r) + "]", hex(trace.rows[r].address),
+                                                              "nullptr", "dangling"}));
         ASSERT_EQ(slot_piece.boxes.size(), 1U);
         const Box& slot = slot_piece.boxes[0];
         const Box& above = r == 0 ? head : drawn.at(replay.slot_piece(r - 1)).boxes.at(0);

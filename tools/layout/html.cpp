@@ -29,7 +29,7 @@ constexpr int array_width = 200; // "size = not in the trace" fits
 constexpr int box_inset = 6;     // of row objects and cells within their row's band
 constexpr int box_height = 3 * line_height + 2 * box_inset;
 constexpr int pitch = box_height + 2 * box_inset; // from one row to the next
-constexpr int region_inset = 8;                    // of a region's edge from the pieces in it
+constexpr int region_inset = 8;                   // of a region's edge from the pieces in it
 constexpr int frame_top = region_inset;
 constexpr int array_y = frame_top + line_height + box_inset;
 constexpr int frame_bottom = array_y + box_height + region_inset;
@@ -44,8 +44,9 @@ constexpr int cell_width = 128;
 constexpr int text_inset = 6;
 constexpr int arrow_gap = 2;
 constexpr int ending_width = 340; // "the allocation of row 63 failed; all released", and no wider than a phone
-constexpr int slot_value_x = 36; // after the widest slot number, "[63]"
+constexpr int slot_value_x = 36;  // after the widest slot number, "[63]"
 constexpr int open_end_height = 2 * line_height;
+constexpr int char_width = 7; // of the 12 px monospace the picture's texts are in, near enough to strike one through
 
 int at(std::size_t index)
 {
@@ -81,6 +82,17 @@ std::string text(int x, int y, const std::string& content, const char* css_class
         out << " data-says=\"" << says << '"';
     }
     out << '>' << escaped(content) << "</text>";
+    return out.str();
+}
+
+std::string segment(int x1, int y1, int x2, int y2, const char* css_class)
+{
+    std::ostringstream out;
+    out << "<line";
+    if (css_class != nullptr) {
+        out << " class=\"" << css_class << '"';
+    }
+    out << " x1=\"" << x1 << "\" y1=\"" << y1 << "\" x2=\"" << x2 << "\" y2=\"" << y2 << "\"/>";
     return out.str();
 }
 
@@ -165,15 +177,16 @@ std::string row_band(const Replay& replay, std::size_t r, int width)
         << rect(margin, band_top(r), table_width, pitch) << text(margin + inner, middle + inner, slot_name(r))
         << address_or(margin + slot_value_x, middle + inner, address, "nullptr")
         << text(margin + slot_value_x, middle + inner + line_height, "dangling", "dangling-note")
-        << "<line class=\"strike\" x1=\"" << margin + slot_value_x << "\" y1=\"" << middle + inner - 4 << "\" x2=\""
-        << margin + slot_value_x + at(address.size()) * 7 << "\" y2=\"" << middle + inner - 4 << "\"/>"
+        << segment(margin + slot_value_x, middle + inner - box_inset + 2,
+                   margin + slot_value_x + at(address.size()) * char_width, middle + inner - box_inset + 2, "strike")
         << arrow(margin + table_width, row_x - arrow_gap, middle) << "</g>\n";
 
     const std::optional<std::size_t> length = row_length(trace);
     const std::string size = length ? std::to_string(*length) : "not in the trace";
     out << open_piece(replay.row_piece(r), "row", "row " + role, {row_x, y, row_width, box_height}, band_top(r),
                       band_top(r) + pitch)
-        << rect(row_x, y, row_width, box_height, "head") << text(row_x + inner, y + line_height, "Array1D " + row_name(r))
+        << rect(row_x, y, row_width, box_height, "head")
+        << text(row_x + inner, y + line_height, "Array1D " + row_name(r))
         << address_or(row_x + inner, y + 2 * line_height, address,
                       failed ? "maybe allocated" : "address not printed yet")
         << text(row_x + inner, y + 3 * line_height, "size, data: not set yet", "unset")
@@ -189,10 +202,10 @@ std::string row_band(const Replay& replay, std::size_t r, int width)
     if (trace.columns == 0) {
         out << open_piece(replay.block_piece(r), "block", "block " + role, {block_x, y, cell_width, box_height},
                           band_top(r), band_top(r) + pitch)
-            << rect(block_x, y, cell_width, box_height) << text(block_x + inner, y + line_height, row_name(r) + "'s block")
-            << text(block_x + inner, y + 2 * line_height, "0 ints") << text(block_x + inner, y + 3 * line_height,
-                                                                           "address never printed", "unprinted")
-            << "</g>\n";
+            << rect(block_x, y, cell_width, box_height)
+            << text(block_x + inner, y + line_height, row_name(r) + "'s block")
+            << text(block_x + inner, y + 2 * line_height, "0 ints")
+            << text(block_x + inner, y + 3 * line_height, "address never printed", "unprinted") << "</g>\n";
     }
     for (std::size_t j = 0; j < trace.columns; ++j) {
         const int x = block_x + at(j) * cell_width;
@@ -252,8 +265,7 @@ std::string picture(const Replay& replay)
                 "size = " + (asked ? std::to_string(*asked) : "not in the trace"))
         << text(margin + array_width - inner, array_y + box_inset + line_height,
                 trace.ending == Ending::allocation_failed ? "never constructed" : "lifetime over", "ended-note field")
-        << "<line class=\"cross\" x1=\"" << margin << "\" y1=\"" << array_y + box_height << "\" x2=\""
-        << margin + array_width << "\" y2=\"" << array_y << "\"/>"
+        << segment(margin, array_y + box_height, margin + array_width, array_y, "cross")
         << arrow(margin + table_width / 2, array_y + box_height, margin + table_width / 2, table_y - arrow_gap)
         << "</g>\n";
     // A table of no slots still shows its bottom edge, inside its slice.
@@ -272,18 +284,17 @@ std::string picture(const Replay& replay)
     if (failed) {
         // The table has more slots than these, how many the trace does not say.
         const int y = band_top(bands);
-        out << open_band(y, open_end, width) << heap_region(y, open_end, width) << "<g class=\"open-end\">"
-            << "<line x1=\"" << margin << "\" y1=\"" << y << "\" x2=\"" << margin << "\" y2=\"" << y + open_end
-            << "\"/><line x1=\"" << margin + table_width << "\" y1=\"" << y << "\" x2=\"" << margin + table_width
-            << "\" y2=\"" << y + open_end << "\"/>"
+        out << open_band(y, open_end, width) << heap_region(y, open_end, width) << R"(<g class="open-end">)"
+            << segment(margin, y, margin, y + open_end, nullptr)
+            << segment(margin + table_width, y, margin + table_width, y + open_end, nullptr)
             << text(margin + inner, y + line_height + 2, "more slots: not in the trace") << "</g></svg>\n";
     }
 
     const auto note = ending_note(trace);
     const int ending_top = band_top(bands) + open_end;
     out << open_band(ending_top, height - ending_top, width)
-        << open_piece(Replay::ending_piece, "ending", "ending", {margin, ending_y, ending_width, box_height}, ending_top,
-                      height)
+        << open_piece(Replay::ending_piece, "ending", "ending", {margin, ending_y, ending_width, box_height},
+                      ending_top, height)
         << rect(margin, ending_y, ending_width, box_height) << text(margin + inner, ending_y + line_height, note[0])
         << text(margin + inner, ending_y + 2 * line_height, note[1]) << "</g>\n</svg>\n";
     // What the picture shows, as text a screen reader reaches: the script

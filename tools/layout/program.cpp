@@ -222,8 +222,8 @@ std::vector<Frame> Program::stack_at(const Replay& replay, const Step& step) con
     const bool failed = trace.ending == Ending::allocation_failed;
     // release() is called by the destructor, or by a constructor that failed.
     const auto releasing = [&](std::string_view statement, std::vector<Frame::Value> values) -> std::vector<Frame> {
-        Frame release = with(program.at("Array2D::release", arrays, "void release()", statement), std::move(values),
-                             Object::array);
+        Frame release =
+            with(program.at("Array2D::release", arrays, "void release()", statement), std::move(values), Object::array);
         if (failed) {
             return {release, constructor("release();", {{"n", n}, {"m", m}}), program.main_at("Array2D a(")};
         }
@@ -232,8 +232,8 @@ std::vector<Frame> Program::stack_at(const Replay& replay, const Step& step) con
     };
     const auto in_row_destructor = [&](std::string_view statement) {
         std::vector<Frame> frames = releasing("delete rows[r]", {{"r", r}});
-        frames.insert(frames.begin(),
-                      with(program.at("Array1D::~Array1D", arrays, "~Array1D()", statement), {}, Object::row, step.row));
+        frames.insert(frames.begin(), with(program.at("Array1D::~Array1D", arrays, "~Array1D()", statement), {},
+                                           Object::row, step.row));
         return frames;
     };
     const auto refusal = [&](std::string_view statement) {
@@ -241,8 +241,9 @@ std::vector<Frame> Program::stack_at(const Replay& replay, const Step& step) con
     };
     const auto refusing = [&] {
         if (trace.rows.size() <= read_row) {
-            return with(program.at("Array2D::operator[]", arrays, "Array1D& operator[](int i)", "index_out_of_range();"),
-                        {{"i", static_cast<long long>(read_row)}}, Object::array);
+            return with(
+                program.at("Array2D::operator[]", arrays, "Array1D& operator[](int i)", "index_out_of_range();"),
+                {{"i", static_cast<long long>(read_row)}}, Object::array);
         }
         return with(program.at("Array1D::operator[]", arrays, "int& operator[](int i)", "index_out_of_range();"),
                     {{"i", static_cast<long long>(read_column)}}, Object::row, read_row);

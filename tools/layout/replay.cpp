@@ -56,8 +56,8 @@ std::string block_placement(const Trace& trace, std::size_t r)
     std::uint64_t gap_start = 0;
     std::uint64_t gap_end = 0;
     if (here > before) {
-        out = mine + " starts " + bytes(here - before) + " after " + other + ", at a higher address: " +
-              bytes(here - before - size) + " past the end of that block.";
+        out = mine + " starts " + bytes(here - before) + " after " + other +
+              ", at a higher address: " + bytes(here - before - size) + " past the end of that block.";
         gap_start = before + size;
         gap_end = here;
     } else {
@@ -189,9 +189,9 @@ void Replay::construction()
                           "new Array1D*[" +
                           count + "](): ";
     if (failed) {
-        caption += "one slot per row, each set to nullptr by the (). This run failed while building " +
-                   row_name(n) + ", so the trace never shows how many slots there are: only slots 0 to " +
-                   std::to_string(n) + " are drawn.";
+        caption += "one slot per row, each set to nullptr by the (). This run failed while building " + row_name(n) +
+                   ", so the trace never shows how many slots there are: only slots 0 to " + std::to_string(n) +
+                   " are drawn.";
     } else if (n == 0) {
         caption += "a table of no slots at all. Even so, new returns a real pointer, not nullptr: the table is an "
                    "allocation of its own.";
@@ -199,8 +199,7 @@ void Replay::construction()
         caption += counted(n, "slot") + ", one per row, each set to nullptr by the (), before any row exists.";
     }
     caption += " Its address is printed next.";
-    Step table = unprinted("new Array1D*[" + count + "]()", std::move(caption), Statement::new_table,
-                           Call::new_table);
+    Step table = unprinted("new Array1D*[" + count + "]()", std::move(caption), Statement::new_table, Call::new_table);
     table.changes = {{table_piece, mark::allocated}, {array_piece, mark::allocated}};
     for (std::size_t r = 0; r < band_count(); ++r) {
         table.changes.push_back({slot_piece(r), mark::allocated});
@@ -260,8 +259,8 @@ void Replay::allocate_row(std::size_t r)
     } else {
         caption = "Row " + std::to_string(r) + "'s constructor allocates its block the same way.";
     }
-    Step block = unprinted("new int[" + m + "](), row " + std::to_string(r), std::move(caption),
-                           Statement::new_block, Call::new_block);
+    Step block = unprinted("new int[" + m + "](), row " + std::to_string(r), std::move(caption), Statement::new_block,
+                           Call::new_block);
     // The block's address is data's value, and size follows it.
     block.changes = {changed(row_piece(r), mark::set)};
     for (const std::size_t piece : block_pieces(r)) {
@@ -365,13 +364,13 @@ void Replay::failed_allocation()
     block.happens = Happens::if_block_failed;
     add(std::move(block));
 
-    Step unwound = unprinted("delete: row " + std::to_string(k) + "?",
-                             "In that case the new-expression itself gives " + object +
-                                 "'s storage back with operator delete, and no destructor runs: Array1D's "
-                                 "constructor never finished. Either way, slot " +
-                                 std::to_string(k) +
-                                 " still holds nullptr, and the exception leaves the loop for catch (...).",
-                             Statement::row_unwound, Call::delete_row);
+    Step unwound =
+        unprinted("delete: row " + std::to_string(k) + "?",
+                  "In that case the new-expression itself gives " + object +
+                      "'s storage back with operator delete, and no destructor runs: Array1D's "
+                      "constructor never finished. Either way, slot " +
+                      std::to_string(k) + " still holds nullptr, and the exception leaves the loop for catch (...).",
+                  Statement::row_unwound, Call::delete_row);
     unwound.changes = {changed(row_piece(k), mark::released)};
     unwound.focus = {row_piece(k)};
     unwound.row = k;
@@ -526,8 +525,7 @@ void Replay::teardown(bool failed)
                                     : "The destructor has returned, and delete gives " + object +
                                           "'s storage back: slot " + std::to_string(r) + " dangles too.",
                              Statement::delete_row, Call::delete_row);
-        row.changes = {changed(row_piece(r), mark::released, mark::destroying),
-                       changed(slot_piece(r), mark::dangling)};
+        row.changes = {changed(row_piece(r), mark::released, mark::destroying), changed(slot_piece(r), mark::dangling)};
         row.focus = {row_piece(r), slot_piece(r)};
         row.row = r;
         row.this_piece = array_piece;

@@ -28,12 +28,11 @@ constexpr unsigned reclaimed = 1U << 9;  // taken back by the operating system a
 constexpr unsigned set = 1U << 10;       // a row object whose constructor has set its fields
 
 // Bit k's name, as the page's style sheet knows it.
-inline constexpr std::array names{std::string_view("allocated"), std::string_view("shown"),
-                                  std::string_view("written"),   std::string_view("read"),
-                                  std::string_view("destroying"), std::string_view("released"),
-                                  std::string_view("ended"),     std::string_view("dangling"),
-                                  std::string_view("uncertain"), std::string_view("reclaimed"),
-                                  std::string_view("set")};
+inline constexpr std::array names{
+    std::string_view("allocated"), std::string_view("shown"),      std::string_view("written"),
+    std::string_view("read"),      std::string_view("destroying"), std::string_view("released"),
+    std::string_view("ended"),     std::string_view("dangling"),   std::string_view("uncertain"),
+    std::string_view("reclaimed"), std::string_view("set")};
 
 // The names of the bits set, separated by spaces.
 std::string names_of(unsigned marks);
@@ -54,19 +53,19 @@ enum class Statement {
     row_out_of_range,     // Array2D's operator[], refusing the row
     element_out_of_range, // Array1D's operator[], refusing the element
     // Not printed:
-    new_table,      // Array2D's constructor allocates the row table
-    new_row,        // Array2D's constructor allocates a row object
-    new_block,      // Array1D's constructor allocates its block
-    row_unwound,    // the new-expression gives back a row object whose constructor threw
-    delete_block,   // Array1D's destructor gives back its block
-    delete_row,     // release gives back a row object, its destructor done
-    delete_table,   // release gives back the row table
-    rethrown,       // the failed constructor passes the exception on
-    handled,        // main's handler reports the failure
-    array_ended,    // a's destructor has returned: main leaves the try block
-    main_returned,  // main returns its status
-    exit_called,    // exit, after the index message, runs the atexit function
-    process_ended,  // the operating system takes back the process's memory: no statement
+    new_table,     // Array2D's constructor allocates the row table
+    new_row,       // Array2D's constructor allocates a row object
+    new_block,     // Array1D's constructor allocates its block
+    row_unwound,   // the new-expression gives back a row object whose constructor threw
+    delete_block,  // Array1D's destructor gives back its block
+    delete_row,    // release gives back a row object, its destructor done
+    delete_table,  // release gives back the row table
+    rethrown,      // the failed constructor passes the exception on
+    handled,       // main's handler reports the failure
+    array_ended,   // a's destructor has returned: main leaves the try block
+    main_returned, // main returns its status
+    exit_called,   // exit, after the index message, runs the atexit function
+    process_ended, // the operating system takes back the process's memory: no statement
 };
 
 // The call of the global allocation functions that a step makes, if any.
@@ -77,8 +76,8 @@ enum class Call { none, new_table, new_row, new_block, delete_block, delete_row,
 // block's allocation was the one.
 enum class Happens {
     always,
-    may_fail,           // the allocation that failed, or the one before it
-    if_block_failed,    // only when the block's allocation was the one that failed
+    may_fail,        // the allocation that failed, or the one before it
+    if_block_failed, // only when the block's allocation was the one that failed
 };
 
 // One step of the run, printed or not, and what it changes in the picture.
