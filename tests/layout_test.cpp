@@ -1198,10 +1198,10 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
         EXPECT_TRUE(slot.x == above.x && slot.y == above.y + above.height && slot.width == above.width)
             << "slot " << r << " right under the one before";
         EXPECT_EQ(row.kind, "piece row");
-        const std::string data = m == 0 ? "empty block" : "&" + layout::cell_name(r, 0);
+        const std::string data = m == 0 ? ", data → block" : ", data = &" + layout::cell_name(r, 0);
         EXPECT_EQ(row.texts, (std::vector<std::string>{"Array1D row " + std::to_string(r), hex(trace.rows[r].address),
                                                        "address not printed yet", "size, data: not set yet",
-                                                       "size = " + std::to_string(m) + ", data = " + data}));
+                                                       "size = " + std::to_string(m) + data}));
         ASSERT_EQ(row.boxes.size(), 1U);
         const Box& object = row.boxes[0];
         ASSERT_EQ(slot_piece.arrows.size(), 1U);

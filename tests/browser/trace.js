@@ -164,7 +164,7 @@ function textsOf(run, lines, name, marks) {
   if (kind === 'row') {
     const r = Number(which);
     const size = run.rows ? String(run.columns) : 'not in the trace';
-    const fields = has('set') ? `size = ${size}, data = ${run.columns ? `&[${r}][0]` : 'empty block'}`
+    const fields = has('set') ? `size = ${size}${run.columns ? `, data = &[${r}][0]` : ', data → block'}`
       : 'size, data: not set yet';
     return [`Array1D row ${r}`, has('shown') ? rowAddress(r) : has('uncertain') ? 'maybe allocated'
       : 'address not printed yet', ...(has('released') ? [] : [fields])];

@@ -25,7 +25,7 @@ constexpr int margin = 16;
 constexpr int gap = 40;
 constexpr int line_height = 16; // a box holds three lines of text
 constexpr int table_width = 170;
-constexpr int array_width = 200; // "size = not in the trace" fits
+constexpr int array_width = 280; // its name and "never constructed" side by side
 constexpr int box_inset = 6;     // of row objects and cells within their row's band
 constexpr int box_height = 3 * line_height + 2 * box_inset;
 constexpr int pitch = box_height + 2 * box_inset; // from one row to the next
@@ -191,7 +191,7 @@ std::string row_band(const Replay& replay, std::size_t r, int width)
                       failed ? "maybe allocated" : "address not printed yet")
         << text(row_x + inner, y + 3 * line_height, "size, data: not set yet", "unset")
         << text(row_x + inner, y + 3 * line_height,
-                "size = " + size + ", data = " + (trace.columns == 0 ? "empty block" : "&" + cell_name(r, 0)), "set");
+                "size = " + size + (trace.columns == 0 ? ", data → block" : ", data = &" + cell_name(r, 0)), "set");
     if (!failed) {
         out << arrow(row_x + row_width, block_x - arrow_gap, middle);
     }
