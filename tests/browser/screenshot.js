@@ -6,7 +6,7 @@ import { pathToFileURL } from 'node:url';
 import { chromiumOptions } from './engines.js';
 
 const root = new URL('../../', import.meta.url).pathname;
-const page = process.argv[2] || pathToFileURL(path.join(root, 'build/default/tests/layout.4x2.html')).href + '#22';
+const page = process.argv[2] || pathToFileURL(path.join(root, 'build/default/tests/layout.4x2.html')).href + '#24.2';
 const out = process.argv[3] || path.join(root, 'docs/page.png');
 
 const browser = await chromium.launch(chromiumOptions());
