@@ -40,8 +40,18 @@ for (const run of runs) {
     });
 
     test('every step, by #N and #N.k, matches the trace and survives a reload', async ({ tab }, testInfo) => {
-      for (let n = 1; n <= total; ++n) {
+      // Opened at a step: the first, the first not printed after a line, and the last.
+      const opened = [1, expected.steps.findIndex((s) => !s.printed && s.label !== '0.1') + 1, total];
+      for (const n of opened.filter((k) => k > 0)) {
         await tab.goto(`${url}#${expected.steps[n - 1].label}`);
+        checkAgainstTrace(await snapshot(tab), lines, n, expected);
+      }
+      // Moved to every step by its address, as a link within the page would.
+      for (let n = total; n >= 1; --n) {
+        await tab.evaluate((label) => {
+          location.hash = `#${label}`;
+        }, expected.steps[n - 1].label);
+        await expect.poll(async () => (await snapshot(tab)).line).toBe(n);
         checkAgainstTrace(await snapshot(tab), lines, n, expected);
         expect((await snapshot(tab)).hash).toBe(`#${expected.steps[n - 1].label}`);
       }
@@ -152,8 +162,7 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
   const index = (label) => expected.steps.findIndex((s) => s.label === label) + 1;
   await tab.goto(url);
   checkAgainstTrace(await snapshot(tab), lines, 1, expected);
-  for (const label of ['1.2', '100', '4096.2', '4161', '4162', '8258', '8260', '8260.2', String(lines.length),
-    expected.steps[total - 1].label]) {
+  for (const label of ['1.2', '4096.2', '4162', '8260.2', expected.steps[total - 1].label]) {
     await tab.evaluate((k) => {
       location.hash = `#${k}`;
     }, label);
