@@ -1171,9 +1171,9 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
     const Piece& array = drawn.at(layout::Replay::array_piece);
     const Piece& table = drawn.at(layout::Replay::table_piece);
     EXPECT_EQ(array.kind, "piece array");
-    EXPECT_EQ(array.texts, (std::vector<std::string>{"main's a (Array2D)", "rows = " + hex(trace.table),
-                                                     "rows = address not printed yet", "size = " + std::to_string(n),
-                                                     "lifetime over"}));
+    EXPECT_EQ(array.texts,
+              (std::vector<std::string>{"main's a (Array2D)", "rows = " + hex(trace.table), "rows = not set yet",
+                                        "size = " + std::to_string(n), "size = not set yet", "lifetime over"}));
     EXPECT_EQ(table.kind, "piece table");
     EXPECT_EQ(table.texts, (std::vector<std::string>{"row table", hex(trace.table), "address not printed yet"}));
     ASSERT_EQ(table.boxes.size(), 1U);

@@ -151,8 +151,8 @@ function textsOf(run, lines, name, marks) {
   const elementAddress = (r, j) => address(lines[1 + r * (run.columns + 1) + j]);
   const [kind, which] = name.split(' ');
   if (kind === 'array') {
-    return ["main's a (Array2D)", has('shown') ? `rows = ${run.table}` : 'rows = address not printed yet',
-      `size = ${run.failed ? 'not in the trace' : run.rows}`,
+    return ["main's a (Array2D)", has('shown') ? `rows = ${run.table}` : 'rows = not set yet',
+      has('shown') ? `size = ${run.failed ? 'not in the trace' : run.rows}` : 'size = not set yet',
       ...(has('ended') ? [run.failed ? 'never constructed' : 'lifetime over'] : [])];
   }
   if (kind === 'table') return ['row table', has('shown') ? run.table : 'address not printed yet'];

@@ -259,10 +259,11 @@ std::string picture(const Replay& replay)
     out << open_piece(Replay::array_piece, "array", "a", {margin, array_y, array_width, box_height}, 0, top)
         << rect(margin, array_y, array_width, box_height, "head")
         << text(margin + inner, array_y + box_inset + line_height, "main's a (Array2D)")
+        // Not set until the table's allocation has returned: drawn set from the table's line on.
         << address_or(margin + inner, array_y + box_inset + 2 * line_height, "rows = " + address_text(trace.table),
-                      "rows = address not printed yet")
-        << text(margin + inner, array_y + box_inset + 3 * line_height,
-                "size = " + (asked ? std::to_string(*asked) : "not in the trace"))
+                      "rows = not set yet")
+        << address_or(margin + inner, array_y + box_inset + 3 * line_height,
+                      "size = " + (asked ? std::to_string(*asked) : "not in the trace"), "size = not set yet")
         << text(margin + array_width - inner, array_y + box_inset + line_height,
                 trace.ending == Ending::allocation_failed ? "never constructed" : "lifetime over", "ended-note field")
         << segment(margin, array_y + box_height, margin + array_width, array_y, "cross")
