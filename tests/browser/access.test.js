@@ -111,18 +111,16 @@ test('in a focused pane, ↑ ↓ and Shift+← → scroll it, and ← → still 
   expect(await tab.evaluate(() => document.getElementById('keys').textContent)).toContain('wherever the focus is');
 });
 
-// A cell's box in greyscale, as luma per pixel, with the figure scrolled to
-// put the cell at its top left, so that every step draws it in the same place.
-async function greyCell(tab, label, n, cell) {
+// A piece's box in greyscale, as luma per pixel, with the figure scrolled to
+// put the piece at its top left, so that every step draws it in the same place.
+async function greyPiece(tab, label, n, role) {
   await tab.evaluate((k) => {
     location.hash = `#${k}`;
   }, label);
   await expect.poll(() => line(tab)).toBe(n);
   const box = await tab.evaluate(async (name) => {
     const figure = document.getElementById('figure');
-    const piece = [...document.querySelectorAll('#picture svg .cell')].find((g) => g.querySelector('text').textContent
-      === name);
-    const rect = piece.querySelector('rect:not(.halo)');
+    const rect = document.querySelector(`#picture svg .piece[data-role="${name}"] rect:not(.halo)`);
     const from = figure.getBoundingClientRect();
     const at = rect.getBoundingClientRect();
     figure.scrollTo(Math.round(figure.scrollLeft + at.left - from.left - 8), Math.round(figure.scrollTop + at.top - from.top - 8));
@@ -131,7 +129,7 @@ async function greyCell(tab, label, n, cell) {
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     return { x: Math.ceil(r.left), y: Math.ceil(r.top), width: Math.floor(r.width) - 1, height: Math.floor(r.height) - 1,
       scale: devicePixelRatio };
-  }, cell);
+  }, role);
   const png = PNG.sync.read(await tab.screenshot());
   const luma = [];
   for (let y = box.y; y < box.y + box.height; ++y) {
@@ -147,37 +145,55 @@ async function greyCell(tab, label, n, cell) {
 // reader sees, not a shade of colour that greyscale flattens.
 const seenApart = (a, b) => a.filter((v, k) => Math.abs(v - b[k]) >= 51).length;
 
-test('in greyscale a cell still shows: not printed yet, printed, written, read, given back', async ({ tab }) => {
-  const { lines, url } = pageOf('4x2');
-  const run = expectedSteps(lines);
-  await tab.resize(1280, 800);
-  await tab.goto(url);
-  const cell = 'cell [1][1]';
-  const states = [['not printed yet', ['allocated']], ['printed', ['allocated', 'shown']],
-    ['written', ['allocated', 'shown', 'written']], ['read', ['allocated', 'shown', 'written', 'read']],
-    ['given back', ['allocated', 'shown', 'written', 'read', 'released']]];
-  const marksAt = (n) => [...(expectedAfter(lines, n, run).pieces.get(cell)?.marks ?? [])].sort().join(' ');
-  const total = run.steps.length;
-  const images = [];
-  for (const [state, marks] of states) {
-    const n = run.steps.findIndex((_, k) => marksAt(k + 1) === [...marks].sort().join(' ')) + 1;
-    expect(n, state).toBeGreaterThan(0);
-    images.push({ state, n, luma: await greyCell(tab, run.steps[n - 1].label, n, '[1][1]') });
-  }
-  for (let a = 0; a < images.length; ++a) {
-    for (let b = a + 1; b < images.length; ++b) {
-      expect(seenApart(images[a].luma, images[b].luma), `${images[a].state} against ${images[b].state}`)
-        .toBeGreaterThan(20);
+// Each piece in every state it passes through, told apart in greyscale from
+// every other state of the same piece.
+const greyCases = [
+  { page: '4x2', piece: 'cell [1][1]', role: 'cell 1 1', states: [['not printed yet', ['allocated']],
+    ['printed', ['allocated', 'shown']], ['written', ['allocated', 'shown', 'written']],
+    ['read', ['allocated', 'shown', 'written', 'read']],
+    ['given back', ['allocated', 'shown', 'written', 'read', 'released']]] },
+  { page: '4x2', piece: 'slot 0', role: 'slot 0', states: [['nullptr', ['allocated']],
+    ['printed', ['allocated', 'shown']], ['dangling', ['allocated', 'shown', 'dangling']],
+    ['given back', ['allocated', 'shown', 'released']]] },
+  { page: '4x2', piece: 'array', role: 'a', states: [['being constructed', ['allocated']],
+    ['constructed', ['allocated', 'shown']], ['being destroyed', ['allocated', 'shown', 'destroying']],
+    ['lifetime over', ['allocated', 'shown', 'ended']]] },
+  { page: '1x2', piece: 'cell [0][1]', role: 'cell 0 1', states: [['written', ['allocated', 'shown', 'written']],
+    ['taken back', ['allocated', 'shown', 'written', 'reclaimed']]] },
+];
+
+for (const { page, piece, role, states } of greyCases) {
+  test(`in greyscale, ${page}'s ${piece} still shows: ${states.map(([state]) => state).join(', ')}`, async ({ tab }) => {
+    const { lines, url } = pageOf(page);
+    const run = expectedSteps(lines);
+    await tab.resize(1280, 800);
+    await tab.goto(url);
+    const marksAt = (n) => [...(expectedAfter(lines, n, run).pieces.get(piece)?.marks ?? [])]
+      .filter((m) => m !== 'set').sort().join(' ');
+    const images = [];
+    for (const [state, marks] of states) {
+      const n = run.steps.findIndex((_, k) => marksAt(k + 1) === [...marks].sort().join(' ')) + 1;
+      expect(n, state).toBeGreaterThan(0);
+      images.push({ state, n, luma: await greyPiece(tab, run.steps[n - 1].label, n, role) });
     }
-  }
-  // The same state at a later step draws the same: what differs above is the state.
-  const written = images[2];
-  const later = run.steps.findIndex((_, k) => k + 1 > written.n && k + 2 <= total &&
-    marksAt(k + 2) !== marksAt(written.n)) + 1;
-  expect(later).toBeGreaterThan(written.n);
-  expect(seenApart(written.luma, await greyCell(tab, run.steps[later - 1].label, later, '[1][1]')),
-    `step ${written.n} against ${later}`).toBe(0);
-});
+    for (let a = 0; a < images.length; ++a) {
+      for (let b = a + 1; b < images.length; ++b) {
+        expect(seenApart(images[a].luma, images[b].luma), `${images[a].state} against ${images[b].state}`)
+          .toBeGreaterThan(20);
+      }
+    }
+    // The same state at a later step, where the step is not about the piece,
+    // draws the same: what differs above is the state.
+    const quiet = (n) => ![...run.steps[n - 1].focus, run.steps[n - 1].self].includes(piece);
+    const [first] = images;
+    const later = run.steps.findIndex((_, k) => k + 1 > first.n && marksAt(k + 1) === marksAt(first.n) && quiet(k + 1)
+      && quiet(first.n)) + 1;
+    if (later > first.n) {
+      expect(seenApart(first.luma, await greyPiece(tab, run.steps[later - 1].label, later, role)),
+        `step ${first.n} against ${later}`).toBe(0);
+    }
+  });
+}
 
 // What a screen reader reaches beside the picture: each piece shown, with its
 // own texts, where it lives, and its marks in words.
