@@ -76,7 +76,7 @@ enum class Call { none, new_table, new_row, new_block, delete_block, delete_row,
 // block's allocation was the one.
 enum class Happens {
     always,
-    may_fail,        // the allocation that failed, or the one before it
+    may_fail,        // the row object's allocation: it failed, or it succeeded and the block's failed
     if_block_failed, // only when the block's allocation was the one that failed
 };
 
