@@ -39,6 +39,8 @@ for (const run of runs) {
       await expectNoProblems(tab, testInfo);
     });
 
+    if (!run.every) return;
+
     test('every step, by #N and #N.k, matches the trace and survives a reload', async ({ tab }, testInfo) => {
       // Opened at a step: the first, the first not printed after a line, and the last.
       const opened = [1, expected.steps.findIndex((s) => !s.printed && s.label !== '0.1') + 1, total];

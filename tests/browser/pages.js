@@ -8,16 +8,18 @@ import { expectedAfter, expectedSteps, parseTrace } from './trace.js';
 const build = path.resolve(process.env.ARRAYS_BUILD || new URL('../../build', import.meta.url).pathname);
 
 // Each page was written by the build's own array_layout, from the trace its own
-// program printed, when that build's tests ran.
+// program printed, when that build's tests ran. The pages of the other builds
+// differ from the 4 x 2 one in their trace alone, so they are stepped through
+// by the keys only: the other ways to move are the same script on the same page.
 export const runs = [
-  { name: '4x2', preset: 'default', test: 'layout.4x2' },
-  { name: '1x2', preset: 'default', test: 'layout.1x2' },
-  { name: '4x0', preset: 'default', test: 'layout.4x0' },
-  { name: '0x2', preset: 'default', test: 'layout.0x2' },
-  { name: 'failed allocation', preset: 'default', test: 'layout.allocation_7_fails' },
-  { name: 'first row fails', preset: 'default', test: 'layout.allocation_3_fails' },
-  { name: '32-bit', preset: 'linux32', test: 'layout.4x2' },
-  { name: 'CRLF', preset: 'windows32', test: 'layout.4x2' },
+  { name: '4x2', preset: 'default', test: 'layout.4x2', every: true },
+  { name: '1x2', preset: 'default', test: 'layout.1x2', every: true },
+  { name: '4x0', preset: 'default', test: 'layout.4x0', every: true },
+  { name: '0x2', preset: 'default', test: 'layout.0x2', every: true },
+  { name: 'failed allocation', preset: 'default', test: 'layout.allocation_7_fails', every: true },
+  { name: 'first row fails', preset: 'default', test: 'layout.allocation_3_fails', every: true },
+  { name: '32-bit', preset: 'linux32', test: 'layout.4x2', every: false },
+  { name: 'CRLF', preset: 'windows32', test: 'layout.4x2', every: false },
 ];
 
 // A run's trace lines and its page's address.
