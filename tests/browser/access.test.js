@@ -54,7 +54,7 @@ test('Tab reaches every control and pane, each shows its focus, and the arrows s
   await tab.resize(1280, 800);
   await tab.goto(`${url}#5`);
   const reached = [];
-  for (let k = 0; k < 11; ++k) {
+  for (let k = 0; k < 12; ++k) {
     await tab.press('Tab');
     const focused = await tab.evaluate(() => {
       const el = document.activeElement;
@@ -76,7 +76,7 @@ test('Tab reaches every control and pane, each shows its focus, and the arrows s
       description: 'this WebKitGTK window lacked the X focus, held by another test\'s window' });
   }
   expect(reached.map(({ id }) => id)).toEqual(['trace', 'first', 'back', 'next', 'last', 'play', 'unprinted', 'caption',
-    'figure', 'source', 'stack']);
+    'figure', 'legend', 'source', 'stack']);
   if (windowFocus || engine !== 'webkitgtk') {
     expect(reached.filter(({ outline }) => !outline).map(({ id }) => id), 'focused without an outline').toEqual([]);
   }

@@ -466,11 +466,12 @@ std::string stack_values(const std::vector<Frame>& frames)
     return out;
 }
 
-// What each mark of the picture means. The marks a piece's own texts do not
+// What each mark of the picture means, scrolling on its own where a narrow
+// window leaves it too little room. The marks a piece's own texts do not
 // already say are also put in words in the text beside the picture
 // (data-says).
 constexpr std::string_view legend =
-    "<ul id=\"legend\" aria-label=\"What the marks mean\">"
+    "<ul id=\"legend\" tabindex=\"0\" aria-label=\"What the marks mean\">"
     "<li><span class=\"swatch region-stack\"></span>main's stack frame</li>"
     "<li><span class=\"swatch region-heap\"></span>the heap</li>"
     "<li><span class=\"swatch allocated\"></span>allocated, address not printed yet (dotted)</li>"
