@@ -424,7 +424,7 @@ std::vector<Event> expected_events(const Lines& lines)
         } else if (line == "Array2") {
             events.push_back({Statement::array_destroyed});
         } else if (line == "Array1") {
-            events.push_back({failed ? Statement::row_given_back : Statement::row_destroyed, destroyed});
+            events.push_back({Statement::row_destroyed, destroyed});
             events.push_back({Statement::delete_block, destroyed, Call::delete_block});
             events.push_back({Statement::delete_row, destroyed, Call::delete_row});
             ++destroyed;
@@ -496,7 +496,7 @@ TEST_P(ReplayedRun, StepsThroughWhatTheProgramDoesAndDrawsEachPieceOnlyWhileItLi
     std::vector<Event> got;
     Lines printed;
     for (const layout::Step& step : steps) {
-        got.push_back({step.statement, step.row, step.call, step.happens});
+        got.push_back({step.statement, step.row, layout::call_of(step.statement), step.happens});
         if (step.printed) {
             printed.push_back(step.text);
         }
@@ -617,7 +617,6 @@ TEST_P(ReplayedRun, StepsThroughWhatTheProgramDoesAndDrawsEachPieceOnlyWhileItLi
         case Statement::new_block:
         case Statement::element:
         case Statement::row_destroyed:
-        case Statement::row_given_back:
         case Statement::delete_block:
             self = replay.row_piece(r);
             break;

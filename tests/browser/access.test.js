@@ -170,11 +170,16 @@ for (const { page, piece, role, states } of greyCases) {
     await tab.goto(url);
     const marksAt = (n) => [...(expectedAfter(lines, n, run).pieces.get(piece)?.marks ?? [])]
       .filter((m) => m !== 'set').sort().join(' ');
+    // Each state where the step is not about the piece, where it has such a
+    // step: a halo or `this` outline is no part of the state.
+    const quiet = (n) => ![...run.steps[n - 1].focus, run.steps[n - 1].self].includes(piece);
     const images = [];
     for (const [state, marks] of states) {
-      const n = run.steps.findIndex((_, k) => marksAt(k + 1) === [...marks].sort().join(' ')) + 1;
-      expect(n, state).toBeGreaterThan(0);
-      images.push({ state, n, luma: await greyPiece(tab, run.steps[n - 1].label, n, role) });
+      const at = (n) => marksAt(n) === [...marks].sort().join(' ');
+      const first = run.steps.findIndex((_, k) => at(k + 1) && quiet(k + 1)) + 1 ||
+        run.steps.findIndex((_, k) => at(k + 1)) + 1;
+      expect(first, state).toBeGreaterThan(0);
+      images.push({ state, n: first, luma: await greyPiece(tab, run.steps[first - 1].label, first, role) });
     }
     for (let a = 0; a < images.length; ++a) {
       for (let b = a + 1; b < images.length; ++b) {
@@ -182,16 +187,13 @@ for (const { page, piece, role, states } of greyCases) {
           .toBeGreaterThan(20);
       }
     }
-    // The same state at a later step, where the step is not about the piece,
-    // draws the same: what differs above is the state.
-    const quiet = (n) => ![...run.steps[n - 1].focus, run.steps[n - 1].self].includes(piece);
-    const [first] = images;
-    const later = run.steps.findIndex((_, k) => k + 1 > first.n && marksAt(k + 1) === marksAt(first.n) && quiet(k + 1)
-      && quiet(first.n)) + 1;
-    if (later > first.n) {
-      expect(seenApart(first.luma, await greyPiece(tab, run.steps[later - 1].label, later, role)),
-        `step ${first.n} against ${later}`).toBe(0);
-    }
+    // The same state at a later quiet step draws the same: what differs above is the state.
+    const repeated = images.map((image) => [image, run.steps.findIndex((_, k) => k + 1 > image.n && quiet(k + 1) &&
+      quiet(image.n) && marksAt(k + 1) === marksAt(image.n)) + 1]).find(([image, later]) => later > image.n);
+    expect(repeated, 'a state drawn again at a later step').toBeTruthy();
+    const [image, later] = repeated;
+    expect(seenApart(image.luma, await greyPiece(tab, run.steps[later - 1].label, later, role)),
+      `step ${image.n} against ${later}`).toBe(0);
   });
 }
 

@@ -85,7 +85,7 @@ def is_allocator(frame):
     """gdb names a function with its parameters where it has no debugging
     information for it, and without them where it has."""
     name = frame.name() or ""
-    return name.split("(")[0] in {spec.split("(")[0] for spec in allocators}
+    return name.split("(")[0] in {allocator.split("(")[0] for allocator in allocators}
 
 
 # The calls entered and not yet returned from, by where they will return to.

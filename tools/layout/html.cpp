@@ -85,23 +85,21 @@ std::string text(int x, int y, const std::string& content, const char* css_class
     return out.str();
 }
 
-std::string segment(int x1, int y1, int x2, int y2, const char* css_class)
+// A line of the picture; `more` is any attribute it has besides its class and ends.
+std::string segment(int x1, int y1, int x2, int y2, const char* css_class, std::string_view more = "")
 {
     std::ostringstream out;
     out << "<line";
     if (css_class != nullptr) {
         out << " class=\"" << css_class << '"';
     }
-    out << " x1=\"" << x1 << "\" y1=\"" << y1 << "\" x2=\"" << x2 << "\" y2=\"" << y2 << "\"/>";
+    out << " x1=\"" << x1 << "\" y1=\"" << y1 << "\" x2=\"" << x2 << "\" y2=\"" << y2 << '"' << more << "/>";
     return out.str();
 }
 
 std::string arrow(int x1, int y1, int x2, int y2)
 {
-    std::ostringstream out;
-    out << "<line x1=\"" << x1 << "\" y1=\"" << y1 << "\" x2=\"" << x2 << "\" y2=\"" << y2
-        << "\" marker-end=\"url(#arrow)\"/>";
-    return out.str();
+    return segment(x1, y1, x2, y2, nullptr, R"svg( marker-end="url(#arrow)")svg");
 }
 
 std::string arrow(int x1, int x2, int y)
@@ -109,17 +107,18 @@ std::string arrow(int x1, int x2, int y)
     return arrow(x1, y, x2, y);
 }
 
-// A piece opens with its halo, drawn behind its box while a step is about
-// it (a mark a browser redraws more cheaply than a filter), as far round the
-// box as its slice, from y = `from` to `to`, leaves room. `role` names the
-// piece for the page's readers: "a", "table", "slot 1", "row 1", "cell 1 0",
-// "block 1"; `region` is where it lives, in main's stack frame or on the heap.
 struct Place {
     int x;
     int y;
     int width;
     int height;
 };
+
+// A piece opens with its halo, drawn behind its box while a step is about
+// it (a mark a browser redraws more cheaply than a filter), as far round the
+// box as its slice, from y = `from` to `to`, leaves room. `role` names the
+// piece for the page's readers: "a", "table", "slot 1", "row 1", "cell 1 0",
+// "block 1"; where it lives, in main's stack frame or on the heap, follows.
 std::string open_piece(std::size_t index, const char* kind, const std::string& role, Place box, int from, int to)
 {
     constexpr int pad = 4;
@@ -328,7 +327,7 @@ std::string joined(const std::vector<std::size_t>& numbers)
 std::string call_text(const Step& step)
 {
     const std::string row = " " + std::to_string(step.row);
-    switch (step.call) {
+    switch (call_of(step.statement)) {
     case Call::new_table:
         return "new[] table";
     case Call::new_row:
@@ -389,7 +388,7 @@ std::string trace_item(const Step& step, AddressIds& address_id, const std::stri
     if (step.printed) {
         return item + ">" + escaped(step.text) + "</li>\n";
     }
-    if (step.call != Call::none) {
+    if (call_of(step.statement) != Call::none) {
         item += " data-call=\"" + call_text(step) + "\"";
     }
     if (step.happens != Happens::always) {

@@ -280,7 +280,6 @@ std::vector<Frame> Program::stack_at(const Replay& replay, const Step& step) con
                      Object::array),
                 program.main_destroying_array()};
     case Statement::row_destroyed:
-    case Statement::row_given_back:
         return in_row_destructor(quoted(format::row_destroyed));
     case Statement::delete_block:
         return in_row_destructor("delete[] data");

@@ -156,6 +156,37 @@ Step::Change Replay::changed(std::size_t piece, unsigned add, unsigned remove) c
 }
 
 // The cells of a row's block, or the one piece of an empty block.
+// Every piece of a row's block, with marks added.
+std::vector<Step::Change> Replay::block_changed(std::size_t row, unsigned add) const
+{
+    const std::vector<std::size_t> pieces = block_pieces(row);
+    std::vector<Step::Change> changes(pieces.size());
+    std::transform(pieces.begin(), pieces.end(), changes.begin(),
+                   [this, add](std::size_t piece) { return changed(piece, add); });
+    return changes;
+}
+
+Call call_of(Statement statement) noexcept
+{
+    switch (statement) {
+    case Statement::new_table:
+        return Call::new_table;
+    case Statement::new_row:
+        return Call::new_row;
+    case Statement::new_block:
+        return Call::new_block;
+    case Statement::delete_block:
+        return Call::delete_block;
+    case Statement::row_unwound:
+    case Statement::delete_row:
+        return Call::delete_row;
+    case Statement::delete_table:
+        return Call::delete_table;
+    default:
+        return Call::none;
+    }
+}
+
 std::vector<std::size_t> Replay::block_pieces(std::size_t row) const
 {
     if (run.columns == 0) {
@@ -167,18 +198,6 @@ std::vector<std::size_t> Replay::block_pieces(std::size_t row) const
     }
     return pieces;
 }
-
-namespace {
-
-Step unprinted(std::string text, std::string caption, Statement statement, Call call = Call::none)
-{
-    Step step{std::move(text), std::move(caption), {}, {}, {}, statement};
-    step.printed = false;
-    step.call = call;
-    return step;
-}
-
-} // namespace
 
 void Replay::construction()
 {
@@ -199,14 +218,17 @@ void Replay::construction()
         caption += counted(n, "slot") + ", one per row, each set to nullptr by the (), before any row exists.";
     }
     caption += " Its address is printed next.";
-    Step table = unprinted("new Array1D*[" + count + "]()", std::move(caption), Statement::new_table, Call::new_table);
-    table.changes = {{table_piece, mark::allocated}, {array_piece, mark::allocated}};
+    std::vector<Step::Change> table{{table_piece, mark::allocated}, {array_piece, mark::allocated}};
     for (std::size_t r = 0; r < band_count(); ++r) {
-        table.changes.push_back({slot_piece(r), mark::allocated});
+        table.push_back({slot_piece(r), mark::allocated});
     }
-    table.focus = {table_piece};
-    table.this_piece = array_piece;
-    add(std::move(table));
+    add({.text = "new Array1D*[" + count + "]()",
+         .caption = std::move(caption),
+         .changes = std::move(table),
+         .focus = {table_piece},
+         .statement = Statement::new_table,
+         .this_piece = array_piece,
+         .printed = false});
 
     add({table_line(run.table),
          "Array2D's constructor prints the row table's address before it builds any row. main's a, in main's stack "
@@ -232,19 +254,18 @@ void Replay::construction()
 void Replay::allocate_row(std::size_t r)
 {
     const std::string m = std::to_string(run.columns);
-    Step object =
-        unprinted("new Array1D(" + m + "), row " + std::to_string(r),
-                  r == 0 ? "rows[0] = new Array1D(" + m +
-                               ") first asks operator new for the row object's own storage, enough for its data "
-                               "pointer and its size. Its address is printed only once its constructor returns."
-                         : "The loop goes on to " + row_name(r) + ": new Array1D(" + m + ") allocates row object " +
-                               std::to_string(r) + "'s storage.",
-                  Statement::new_row, Call::new_row);
-    object.changes = {changed(row_piece(r), mark::allocated)};
-    object.focus = {row_piece(r)};
-    object.row = r;
-    object.this_piece = array_piece;
-    add(std::move(object));
+    add({.text = "new Array1D(" + m + "), row " + std::to_string(r),
+         .caption = r == 0 ? "rows[0] = new Array1D(" + m +
+                                 ") first asks operator new for the row object's own storage, enough for its data "
+                                 "pointer and its size. Its address is printed only once its constructor returns."
+                           : "The loop goes on to " + row_name(r) + ": new Array1D(" + m + ") allocates row object " +
+                                 std::to_string(r) + "'s storage.",
+         .changes = {changed(row_piece(r), mark::allocated)},
+         .focus = {row_piece(r)},
+         .statement = Statement::new_row,
+         .row = r,
+         .this_piece = array_piece,
+         .printed = false});
 
     std::string caption;
     if (run.columns == 0) {
@@ -259,17 +280,17 @@ void Replay::allocate_row(std::size_t r)
     } else {
         caption = "Row " + std::to_string(r) + "'s constructor allocates its block the same way.";
     }
-    Step block = unprinted("new int[" + m + "](), row " + std::to_string(r), std::move(caption), Statement::new_block,
-                           Call::new_block);
     // The block's address is data's value, and size follows it.
-    block.changes = {changed(row_piece(r), mark::set)};
-    for (const std::size_t piece : block_pieces(r)) {
-        block.changes.push_back(changed(piece, mark::allocated));
-    }
-    block.focus = {block_pieces(r).front()};
-    block.row = r;
-    block.this_piece = row_piece(r);
-    add(std::move(block));
+    std::vector<Step::Change> changes = block_changed(r, mark::allocated);
+    changes.insert(changes.begin(), changed(row_piece(r), mark::set));
+    add({.text = "new int[" + m + "](), row " + std::to_string(r),
+         .caption = std::move(caption),
+         .changes = std::move(changes),
+         .focus = {block_pieces(r).front()},
+         .statement = Statement::new_block,
+         .row = r,
+         .this_piece = row_piece(r),
+         .printed = false});
 }
 
 void Replay::element(std::size_t r, std::size_t k)
@@ -337,46 +358,41 @@ void Replay::failed_allocation()
     const std::string m = count_text(row_length(run), "m");
     const std::string object = "row object " + std::to_string(k);
 
-    Step asked = unprinted(
-        "new Array1D(" + m + "), row " + std::to_string(k) + ": fails?",
-        "The loop goes on to " + row_name(k) + ", and one of its two allocations fails. new Array1D(" + m +
-            ") asks for " + object +
-            "'s storage: either this allocation throws std::bad_alloc, or it succeeds and the block's allocation "
-            "throws. The trace cannot tell which: either way nothing more is printed for " +
-            row_name(k) + ".",
-        Statement::new_row, Call::new_row);
-    asked.changes = {changed(row_piece(k), mark::allocated | mark::uncertain)};
-    asked.focus = {row_piece(k)};
-    asked.row = k;
-    asked.this_piece = array_piece;
-    asked.happens = Happens::may_fail;
-    add(std::move(asked));
-
-    Step block = unprinted("new int[" + m + "](): fails?",
-                           "If " + object + " was allocated, Array1D's constructor begins and new int[" + m +
-                               "]() asks for " + row_name(k) +
-                               "'s block: then this is the allocation that throws std::bad_alloc, and no block "
-                               "exists.",
-                           Statement::new_block, Call::new_block);
-    block.focus = {row_piece(k)};
-    block.row = k;
-    block.this_piece = row_piece(k);
-    block.happens = Happens::if_block_failed;
-    add(std::move(block));
-
-    Step unwound =
-        unprinted("delete: row " + std::to_string(k) + "?",
-                  "In that case the new-expression itself gives " + object +
-                      "'s storage back with operator delete, and no destructor runs: Array1D's "
-                      "constructor never finished. Either way, slot " +
-                      std::to_string(k) + " still holds nullptr, and the exception leaves the loop for catch (...).",
-                  Statement::row_unwound, Call::delete_row);
-    unwound.changes = {changed(row_piece(k), mark::released)};
-    unwound.focus = {row_piece(k)};
-    unwound.row = k;
-    unwound.this_piece = array_piece;
-    unwound.happens = Happens::if_block_failed;
-    add(std::move(unwound));
+    add({.text = "new Array1D(" + m + "), row " + std::to_string(k) + ": fails?",
+         .caption = "The loop goes on to " + row_name(k) + ", and one of its two allocations fails. new Array1D(" + m +
+                    ") asks for " + object +
+                    "'s storage: either this allocation throws std::bad_alloc, or it succeeds and the block's "
+                    "allocation throws. The trace cannot tell which: either way nothing more is printed for " +
+                    row_name(k) + ".",
+         .changes = {changed(row_piece(k), mark::allocated | mark::uncertain)},
+         .focus = {row_piece(k)},
+         .statement = Statement::new_row,
+         .row = k,
+         .this_piece = array_piece,
+         .printed = false,
+         .happens = Happens::may_fail});
+    add({.text = "new int[" + m + "](): fails?",
+         .caption = "If " + object + " was allocated, Array1D's constructor begins and new int[" + m + "]() asks for " +
+                    row_name(k) +
+                    "'s block: then this is the allocation that throws std::bad_alloc, and no block exists.",
+         .focus = {row_piece(k)},
+         .statement = Statement::new_block,
+         .row = k,
+         .this_piece = row_piece(k),
+         .printed = false,
+         .happens = Happens::if_block_failed});
+    add({.text = "delete: row " + std::to_string(k) + "?",
+         .caption = "In that case the new-expression itself gives " + object +
+                    "'s storage back with operator delete, and no destructor runs: Array1D's constructor never "
+                    "finished. Either way, slot " +
+                    std::to_string(k) + " still holds nullptr, and the exception leaves the loop for catch (...).",
+         .changes = {changed(row_piece(k), mark::released)},
+         .focus = {row_piece(k)},
+         .statement = Statement::row_unwound,
+         .row = k,
+         .this_piece = array_piece,
+         .printed = false,
+         .happens = Happens::if_block_failed});
 }
 
 void Replay::fill()
@@ -425,32 +441,33 @@ void Replay::out_of_range()
          read_column,
          refusing});
 
-    Step exiting = unprinted("exit(EXIT_FAILURE)",
-                             "exit does not return. It runs check_output_written, which main registered with "
-                             "atexit, to flush standard output, and ends the process with status 1. a's destructor "
-                             "never runs, so no Array2 or Array1 line follows, and nothing is given back with "
-                             "delete.",
-                             Statement::exit_called);
-    exiting.focus = {refusing};
-    exiting.row = read_row;
-    exiting.column = read_column;
-    exiting.this_piece = refusing;
-    add(std::move(exiting));
+    add({.text = "exit(EXIT_FAILURE)",
+         .caption = "exit does not return. It runs check_output_written, which main registered with atexit, to flush "
+                    "standard output, and ends the process with status 1. a's destructor never runs, so no Array2 or "
+                    "Array1 line follows, and nothing is given back with delete.",
+         .focus = {refusing},
+         .statement = Statement::exit_called,
+         .row = read_row,
+         .column = read_column,
+         .this_piece = refusing,
+         .printed = false});
 
-    Step ended = unprinted("the process ends",
-                           "The process has ended. The operating system takes back all of its memory at once, the "
-                           "row table, the row objects and their blocks among it: the program gave none of it back, "
-                           "and a's lifetime ended with the process.",
-                           Statement::process_ended);
+    std::vector<Step::Change> reclaimed;
     for (std::size_t piece = 0; piece < piece_count(); ++piece) {
         const bool heap = piece != array_piece && piece != ending_piece;
         if (heap && (current[piece] & (mark::allocated | mark::shown)) != 0 && (current[piece] & mark::released) == 0) {
-            ended.changes.push_back(changed(piece, mark::reclaimed));
+            reclaimed.push_back(changed(piece, mark::reclaimed));
         }
     }
-    ended.changes.push_back(changed(array_piece, mark::ended));
-    ended.focus = {table_piece};
-    add(std::move(ended));
+    reclaimed.push_back(changed(array_piece, mark::ended));
+    add({.text = "the process ends",
+         .caption = "The process has ended. The operating system takes back all of its memory at once, the row "
+                    "table, the row objects and their blocks among it: the program gave none of it back, and a's "
+                    "lifetime ended with the process.",
+         .changes = std::move(reclaimed),
+         .focus = {table_piece},
+         .statement = Statement::process_ended,
+         .printed = false});
 }
 
 void Replay::ending()
@@ -500,87 +517,85 @@ void Replay::teardown(bool failed)
              {changed(row_piece(r), mark::destroying)},
              {row_piece(r)},
              {},
-             failed ? Statement::row_given_back : Statement::row_destroyed,
+             Statement::row_destroyed,
              r,
              0,
              row_piece(r)});
 
-        Step block = unprinted("delete[] data, row " + std::to_string(r),
-                               r == 0 ? "Still inside the destructor, delete[] data gives row 0's block back to the "
-                                        "allocator. Its ints are gone with it: the cells show no value now."
-                                      : "delete[] data gives " + row_name(r) + "'s block back.",
-                               Statement::delete_block, Call::delete_block);
-        for (const std::size_t piece : block_pieces(r)) {
-            block.changes.push_back(changed(piece, mark::released));
-        }
-        block.focus = block_pieces(r);
-        block.row = r;
-        block.this_piece = row_piece(r);
-        add(std::move(block));
-
-        Step row = unprinted("delete rows[" + std::to_string(r) + "]",
-                             r == 0 ? "The destructor has returned, so delete gives row object 0's own storage back. "
-                                      "Slot 0 still holds its old address: a dangling pointer, which nothing uses "
-                                      "again."
-                                    : "The destructor has returned, and delete gives " + object +
-                                          "'s storage back: slot " + std::to_string(r) + " dangles too.",
-                             Statement::delete_row, Call::delete_row);
-        row.changes = {changed(row_piece(r), mark::released, mark::destroying), changed(slot_piece(r), mark::dangling)};
-        row.focus = {row_piece(r), slot_piece(r)};
-        row.row = r;
-        row.this_piece = array_piece;
-        add(std::move(row));
+        add({.text = "delete[] data, row " + std::to_string(r),
+             .caption = r == 0 ? "Still inside the destructor, delete[] data gives row 0's block back to the "
+                                 "allocator. Its ints are gone with it: the cells show no value now."
+                               : "delete[] data gives " + row_name(r) + "'s block back.",
+             .changes = block_changed(r, mark::released),
+             .focus = block_pieces(r),
+             .statement = Statement::delete_block,
+             .row = r,
+             .this_piece = row_piece(r),
+             .printed = false});
+        add({.text = "delete rows[" + std::to_string(r) + "]",
+             .caption = r == 0 ? "The destructor has returned, so delete gives row object 0's own storage back. Slot "
+                                 "0 still holds its old address: a dangling pointer, which nothing uses again."
+                               : "The destructor has returned, and delete gives " + object + "'s storage back: slot " +
+                                     std::to_string(r) + " dangles too.",
+             .changes = {changed(row_piece(r), mark::released, mark::destroying),
+                         changed(slot_piece(r), mark::dangling)},
+             .focus = {row_piece(r), slot_piece(r)},
+             .statement = Statement::delete_row,
+             .row = r,
+             .this_piece = array_piece,
+             .printed = false});
     }
 
-    Step table = unprinted("delete[] rows",
-                           failed ? "Last, release() gives the row table back with delete[] rows, its slots with it."
-                                  : "Last, release() gives the row table back with delete[] rows, its slots with it, "
-                                    "with no line of its own: every piece on the heap has now been given back.",
-                           Statement::delete_table, Call::delete_table);
-    table.changes = {changed(table_piece, mark::released, mark::destroying)};
+    std::vector<Step::Change> table{changed(table_piece, mark::released, mark::destroying)};
     for (std::size_t r = 0; r < band_count(); ++r) {
-        table.changes.push_back(changed(slot_piece(r), mark::released, mark::dangling));
+        table.push_back(changed(slot_piece(r), mark::released, mark::dangling));
     }
-    table.focus = {table_piece};
-    table.this_piece = array_piece;
-    add(std::move(table));
+    add({.text = "delete[] rows",
+         .caption = failed ? "Last, release() gives the row table back with delete[] rows, its slots with it."
+                           : "Last, release() gives the row table back with delete[] rows, its slots with it, with no "
+                             "line of its own: every piece on the heap has now been given back.",
+         .changes = std::move(table),
+         .focus = {table_piece},
+         .statement = Statement::delete_table,
+         .this_piece = array_piece,
+         .printed = false});
 
     if (failed) {
-        Step rethrown = unprinted("throw;",
-                                  "throw; passes std::bad_alloc on, out of Array2D's constructor. a's constructor "
-                                  "never finished, so a was never constructed, and no destructor runs for it: that "
-                                  "is why no Array2 line comes.",
-                                  Statement::rethrown);
-        rethrown.changes = {changed(array_piece, mark::ended)};
-        rethrown.focus = {array_piece};
-        rethrown.this_piece = array_piece;
-        add(std::move(rethrown));
-        Step handled = unprinted("main's catch",
-                                 "main's catch (const std::bad_alloc&) writes its message, \"error: could not "
-                                 "allocate the array\", to standard error, not to the trace.",
-                                 Statement::handled);
-        handled.focus = {array_piece};
-        add(std::move(handled));
+        add({.text = "throw;",
+             .caption = "throw; passes std::bad_alloc on, out of Array2D's constructor. a's constructor never "
+                        "finished, so a was never constructed, and no destructor runs for it: that is why no Array2 "
+                        "line comes.",
+             .changes = {changed(array_piece, mark::ended)},
+             .focus = {array_piece},
+             .statement = Statement::rethrown,
+             .this_piece = array_piece,
+             .printed = false});
+        add({.text = "main's catch",
+             .caption = "main's catch (const std::bad_alloc&) writes its message, \"error: could not allocate the "
+                        "array\", to standard error, not to the trace.",
+             .focus = {array_piece},
+             .statement = Statement::handled,
+             .printed = false});
     } else {
-        Step ended = unprinted("~Array2D returns",
-                               "Array2D's destructor returns, and main leaves the try block: a's lifetime is over. a "
-                               "lives in main's stack frame, so nothing goes back to the allocator; its storage stays "
-                               "part of the frame until main returns.",
-                               Statement::array_ended);
-        ended.changes = {changed(array_piece, mark::ended, mark::destroying)};
-        ended.focus = {array_piece};
-        add(std::move(ended));
+        add({.text = "~Array2D returns",
+             .caption = "Array2D's destructor returns, and main leaves the try block: a's lifetime is over. a lives in "
+                        "main's stack frame, so nothing goes back to the allocator; its storage stays part of the "
+                        "frame until main returns.",
+             .changes = {changed(array_piece, mark::ended, mark::destroying)},
+             .focus = {array_piece},
+             .statement = Statement::array_ended,
+             .printed = false});
     }
     const std::string status = failed ? "1" : "0";
-    Step returned = unprinted("main returns " + status,
-                              "main returns " + status +
-                                  ". exit then runs check_output_written, which main registered with atexit, to "
-                                  "flush standard output, and the process ends with status " +
-                                  status + ".",
-                              Statement::main_returned);
-    returned.changes = {changed(ending_piece, mark::shown)};
-    returned.focus = {ending_piece};
-    add(std::move(returned));
+    add({.text = "main returns " + status,
+         .caption = "main returns " + status +
+                    ". exit then runs check_output_written, which main registered with atexit, to flush standard "
+                    "output, and the process ends with status " +
+                    status + ".",
+         .changes = {changed(ending_piece, mark::shown)},
+         .focus = {ending_piece},
+         .statement = Statement::main_returned,
+         .printed = false});
 }
 
 } // namespace layout

@@ -48,8 +48,7 @@ enum class Statement {
     fill,                 // main, after writing an element
     value,                // main, the value read back
     array_destroyed,      // Array2D's destructor
-    row_destroyed,        // Array1D's destructor, as ~Array2D releases the rows
-    row_given_back,       // Array1D's destructor, as a failed constructor releases the rows built
+    row_destroyed,        // Array1D's destructor, as release() destroys the rows
     row_out_of_range,     // Array2D's operator[], refusing the row
     element_out_of_range, // Array1D's operator[], refusing the element
     // Not printed:
@@ -68,8 +67,9 @@ enum class Statement {
     process_ended, // the operating system takes back the process's memory: no statement
 };
 
-// The call of the global allocation functions that a step makes, if any.
+// The call of the global allocation functions that a statement makes, if any.
 enum class Call { none, new_table, new_row, new_block, delete_block, delete_row, delete_table };
+Call call_of(Statement statement) noexcept;
 
 // Whether a step happens in every run that prints this trace. Where a row's
 // construction failed, the trace cannot tell whether its row object's or its
@@ -82,22 +82,21 @@ enum class Happens {
 
 // One step of the run, printed or not, and what it changes in the picture.
 struct Step {
-    std::string text;    // the line, rebuilt from the parsed trace; for a step not printed, what happens
-    std::string caption; // what it shows, in a learner's words
+    std::string text{};    // the line, rebuilt from the parsed trace; for a step not printed, what happens
+    std::string caption{}; // what it shows, in a learner's words
     struct Change {
         std::size_t piece;
         unsigned marks; // the piece's marks from this step on
     };
-    std::vector<Change> changes;
-    std::vector<std::size_t> focus;    // the pieces the step is about; the first is kept in sight
-    std::vector<std::uint64_t> prints; // the addresses it prints
-    Statement statement;
+    std::vector<Change> changes{};
+    std::vector<std::size_t> focus{};    // the pieces the step is about; the first is kept in sight
+    std::vector<std::uint64_t> prints{}; // the addresses it prints
+    Statement statement{};
     std::size_t row{}; // the row, and the element, the statement was at
     std::size_t column{};
     // The piece that `this` of the innermost member function points to.
     std::optional<std::size_t> this_piece{};
     bool printed = true;
-    Call call = Call::none;
     Happens happens = Happens::always;
 };
 
@@ -144,6 +143,7 @@ private:
     // The piece's marks now, with some added and some taken away.
     [[nodiscard]] Step::Change changed(std::size_t piece, unsigned add, unsigned remove = 0) const;
     [[nodiscard]] std::vector<std::size_t> block_pieces(std::size_t row) const;
+    [[nodiscard]] std::vector<Step::Change> block_changed(std::size_t row, unsigned add) const;
 
     Trace run;
     std::vector<Step> all_steps;
