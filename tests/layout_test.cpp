@@ -809,6 +809,15 @@ std::string unescaped(std::string text)
     return text;
 }
 
+// The text of some markup: every tag left out.
+std::string without_tags(std::string markup)
+{
+    for (auto at = markup.find('<'); at != std::string::npos; at = markup.find('<', at)) {
+        markup.erase(at, markup.find('>', at) + 1 - at);
+    }
+    return markup;
+}
+
 // The value of attribute `name` in the tag that starts `tag`.
 std::string attribute(const std::string& tag, const std::string& name)
 {
@@ -966,7 +975,7 @@ TEST(Page, HoldsTheProgramAndItsOwnScriptAndStyleAndFetchesNothing)
             const std::string element =
                 "<code data-file=\"" + std::string(file.path) + "\" data-line=\"" + std::to_string(++number) + "\">";
             ASSERT_EQ(occurrences(page, element), 1U) << element;
-            EXPECT_EQ(unescaped(between(page, element, "</code>").at(0)), line) << element;
+            EXPECT_EQ(unescaped(without_tags(between(page, element, "</code>").at(0))), line) << element;
         }
         EXPECT_GT(number, 20U) << file.path;
         EXPECT_EQ(occurrences(page, "<code data-file=\"" + std::string(file.path) + "\" data-line=\"" +
@@ -1174,7 +1183,7 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
               (std::vector<std::string>{"main's a (Array2D)", "rows = " + hex(trace.table), "rows = not set yet",
                                         "size = " + std::to_string(n), "size = not set yet", "lifetime over"}));
     EXPECT_EQ(table.kind, "piece table");
-    EXPECT_EQ(table.texts, (std::vector<std::string>{"row table", hex(trace.table), "address not printed yet"}));
+    EXPECT_EQ(table.texts, (std::vector<std::string>{"row table", hex(trace.table), "address not", "printed yet"}));
     ASSERT_EQ(table.boxes.size(), 1U);
     ASSERT_EQ(array.arrows.size(), 1U);
     const Box& head = table.boxes[0];
@@ -1227,7 +1236,7 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
             EXPECT_EQ(cell.kind, "piece cell");
             // Its name and value, then its address or the words for a cell not printed yet.
             EXPECT_EQ(cell.texts, (std::vector<std::string>{layout::cell_name(r, j), hex(trace.rows[r].elements[j]),
-                                                            "not printed yet", "0", "1"}));
+                                                            "address not", "printed yet", "0", "1"}));
             ASSERT_EQ(cell.boxes.size(), 1U);
             const Box& box = cell.boxes[0];
             EXPECT_EQ(box.y, object.y) << layout::cell_name(r, j) << " beside its row object";
@@ -1262,7 +1271,7 @@ TEST(Page, EscapesWhatItQuotes)
     EXPECT_EQ(layout::escaped(R"(<b a="1">&</b>)"), "&lt;b a=&quot;1&quot;&gt;&amp;&lt;/b&gt;");
     // The heading quotes the index message.
     const std::string page = layout::to_html(layout::parse(joined(trace_lines(1, 2, base64))));
-    EXPECT_NE(page.find("stopped by &quot;Out of index range&quot;</header>"), std::string::npos);
+    EXPECT_NE(page.find("stopped by &quot;Out of index range&quot;\n<div id=\"views\""), std::string::npos);
 }
 
 TEST(Page, DrawsUpTo64By64InUnder4MBAndRefusesMore)

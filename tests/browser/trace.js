@@ -155,7 +155,8 @@ function textsOf(run, lines, name, marks) {
       has('shown') ? `size = ${run.failed ? 'not in the trace' : run.rows}` : 'size = not set yet',
       ...(has('ended') ? [run.failed ? 'never constructed' : 'lifetime over'] : [])];
   }
-  if (kind === 'table') return ['row table', has('shown') ? run.table : 'address not printed yet'];
+  const unprinted = ['address not', 'printed yet'];
+  if (kind === 'table') return ['row table', ...(has('shown') ? [run.table] : unprinted)];
   if (kind === 'slot') {
     const r = Number(which);
     if (has('released')) return [`[${r}]`];
@@ -172,7 +173,7 @@ function textsOf(run, lines, name, marks) {
   if (kind === 'block') return [`row ${which}'s block`, '0 ints', 'address never printed'];
   if (kind === 'cell') {
     const [r, j] = which.slice(1, -1).split('][').map(Number);
-    return [which, has('shown') ? elementAddress(r, j) : 'not printed yet',
+    return [which, ...(has('shown') ? [elementAddress(r, j)] : unprinted),
       ...(has('released') ? [] : [has('written') ? '1' : '0'])];
   }
   return null;

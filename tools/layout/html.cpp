@@ -20,38 +20,86 @@ namespace {
 // Where everything stands, in SVG user units: main's stack frame with its
 // array at the top left, the heap under it: the row table with a slot per
 // row, a row object beside each slot, and each row's block of cells beside
-// that, with room between them for the arrows.
-constexpr int margin = 16;
-constexpr int gap = 40;
-constexpr int line_height = 16; // a box holds three lines of text
-constexpr int table_width = 170;
-constexpr int array_width = 280; // its name and "never constructed" side by side
-constexpr int box_inset = 6;     // of row objects and cells within their row's band
-constexpr int box_height = 3 * line_height + 2 * box_inset;
-constexpr int pitch = box_height + 2 * box_inset; // from one row to the next
-constexpr int region_inset = 8;                   // of a region's edge from the pieces in it
+// that, with room between them for the arrows. Boxes are as narrow as their
+// longest texts, so that as much of the picture as can fits its pane.
+constexpr int margin = 8;
+constexpr int gap = 28;
+constexpr int line_height = 15;
+constexpr int box_inset = 5; // of texts within their box, and of boxes within their row's band
+constexpr int box_height = 3 * line_height + 2 * box_inset + 1; // three lines of text, and even, to have a middle
+constexpr int pitch = box_height + 2 * box_inset;               // from one row to the next
+constexpr int region_inset = 8;                                 // of a region's edge from the pieces in it
 constexpr int frame_top = region_inset;
 constexpr int array_y = frame_top + line_height + box_inset;
 constexpr int frame_bottom = array_y + box_height + region_inset;
 constexpr int heap_top = frame_bottom + box_inset;
 constexpr int table_y = heap_top + line_height + 2 * box_inset;
-constexpr int table_head = 2 * line_height + 2 * box_inset;
-constexpr int top = table_y + table_head;
-constexpr int row_x = margin + table_width + gap;
-constexpr int row_width = 200;
-constexpr int block_x = row_x + row_width + gap;
-constexpr int cell_width = 128;
-constexpr int text_inset = 6;
+constexpr int top = table_y + box_height;
+constexpr int array_width = 280; // its name and "never constructed" side by side
+constexpr int text_inset = box_inset;
 constexpr int arrow_gap = 2;
-constexpr int ending_width = 340; // "the allocation of row 63 failed; all released", and no wider than a phone
-constexpr int slot_value_x = 36;  // after the widest slot number, "[63]"
 constexpr int open_end_height = 2 * line_height;
-constexpr int char_width = 7; // of the 12 px monospace the picture's texts are in, near enough to strike one through
+constexpr int glyph_quarters = 29; // a glyph of the picture's 12 px monospace is 7.25 px wide, or a little less
 
 int at(std::size_t index)
 {
     return static_cast<int>(index);
 }
+
+// The words for an address not printed yet, on two lines where one would
+// make a narrow box wider.
+constexpr std::string_view not_printed[] = {"address not", "printed yet"};
+constexpr std::string_view row_not_printed = "address not printed yet";
+constexpr std::string_view row_not_set = "size, data: not set yet";
+constexpr std::string_view block_unprinted = "address never printed";
+
+// Each column's x and width: each kind of box is as wide as the longest text
+// it holds in this trace.
+struct Columns {
+    explicit Columns(const Trace& trace)
+    {
+        std::size_t address = address_text(trace.table).size();
+        std::size_t cell = 0;
+        for (std::size_t r = 0; r < trace.rows.size(); ++r) {
+            address = std::max(address, address_text(trace.rows[r].address).size());
+            for (std::size_t j = 0; j < trace.columns; ++j) {
+                address = std::max(address, address_text(trace.rows[r].elements[j]).size());
+                cell = std::max(cell, cell_name(r, j).size() + 2); // a space, then its value
+            }
+        }
+        const std::size_t last = trace.rows.size(); // a failed run draws one row more
+        table_width = box_width({address, not_printed[0].size(), std::string_view("row table").size(),
+                                 slot_name(last).size(), std::string_view("nullptr").size()});
+        row_width = box_width({address, ("Array1D " + row_name(last)).size(), row_not_printed.size(),
+                               row_not_set.size(), fields(trace, last).size()});
+        cell_width = trace.columns == 0 ? box_width({block_name(last).size(), block_unprinted.size()})
+                                        : box_width({address, cell, not_printed[0].size()});
+        row_x = margin + table_width + gap;
+        block_x = row_x + row_width + gap;
+    }
+
+    // The width of a box whose longest text has the most of these
+    // characters: even, so that an arrow can leave from its middle.
+    static int box_width(std::initializer_list<std::size_t> lengths)
+    {
+        return ((at(std::max(lengths)) * glyph_quarters + 7) / 8) * 2 + 2 * text_inset;
+    }
+
+    static std::string fields(const Trace& trace, std::size_t row)
+    {
+        const std::optional<std::size_t> length = row_length(trace);
+        return "size = " + (length ? std::to_string(*length) : std::string("not in the trace")) +
+               (trace.columns == 0 ? ", data → block" : ", data = &" + cell_name(row, 0));
+    }
+
+    static std::string block_name(std::size_t row) { return row_name(row) + "'s block"; }
+
+    int table_width;
+    int row_width;
+    int cell_width; // or an empty block's
+    int row_x;
+    int block_x;
+};
 
 int band_top(std::size_t row)
 {
@@ -135,11 +183,15 @@ std::string open_piece(std::size_t index, const char* kind, const std::string& r
     return out.str();
 }
 
-// An address, or the words that stand in for it until it is printed; the
-// page's marks show one of the two.
-std::string address_or(int x, int y, const std::string& address, const std::string& unprinted)
+// An address, or the words that stand in for it until it is printed, on
+// one line or two; the page's marks show one or the other.
+std::string address_or(int x, int y, const std::string& address, std::string_view unprinted, std::string_view more = "")
 {
-    return text(x, y, address, "address") + text(x, y, unprinted, "unprinted");
+    std::string out = text(x, y, address, "address") + text(x, y, std::string(unprinted), "unprinted");
+    if (!more.empty()) {
+        out += text(x, y + line_height, std::string(more), "unprinted");
+    }
+    return out;
 }
 
 // One horizontal slice of the picture, from y down, as an <svg> of its own
@@ -160,7 +212,7 @@ std::string heap_region(int y, int height, int width)
     return rect(region_inset / 2, y, width - region_inset, height, "region heap");
 }
 
-std::string row_band(const Replay& replay, std::size_t r, int width)
+std::string row_band(const Replay& replay, const Columns& at_x, std::size_t r, int width)
 {
     const Trace& trace = replay.trace();
     const bool failed = replay.failed_row(r);
@@ -169,51 +221,54 @@ std::string row_band(const Replay& replay, std::size_t r, int width)
     const int inner = text_inset;
     const std::string address = failed ? "" : address_text(trace.rows[r].address);
     const std::string role = std::to_string(r);
+    const int table_width = at_x.table_width;
     std::ostringstream out;
     out << open_band(band_top(r), pitch, width) << heap_region(band_top(r), pitch, width);
+    // Its number, then what it holds, and under that, whether that dangles.
+    const int value_y = y + 2 * line_height;
     out << open_piece(replay.slot_piece(r), "slot", "slot " + role, {margin, band_top(r), table_width, pitch},
                       band_top(r), band_top(r) + pitch)
-        << rect(margin, band_top(r), table_width, pitch) << text(margin + inner, middle + inner, slot_name(r))
-        << address_or(margin + slot_value_x, middle + inner, address, "nullptr")
-        << text(margin + slot_value_x, middle + inner + line_height, "dangling", "dangling-note")
-        << segment(margin + slot_value_x, middle + inner - box_inset + 2,
-                   margin + slot_value_x + at(address.size()) * char_width, middle + inner - box_inset + 2, "strike")
-        << arrow(margin + table_width, row_x - arrow_gap, middle) << "</g>\n";
+        << rect(margin, band_top(r), table_width, pitch) << text(margin + inner, y + line_height, slot_name(r))
+        << address_or(margin + inner, value_y, address, "nullptr")
+        << text(margin + inner, value_y + line_height, "dangling", "dangling-note")
+        << segment(margin + inner, value_y - 4, margin + inner + Columns::box_width({address.size()}) - 2 * inner,
+                   value_y - 4, "strike")
+        << arrow(margin + table_width, at_x.row_x - arrow_gap, middle) << "</g>\n";
 
-    const std::optional<std::size_t> length = row_length(trace);
-    const std::string size = length ? std::to_string(*length) : "not in the trace";
+    const int row_x = at_x.row_x;
+    const int row_width = at_x.row_width;
     out << open_piece(replay.row_piece(r), "row", "row " + role, {row_x, y, row_width, box_height}, band_top(r),
                       band_top(r) + pitch)
         << rect(row_x, y, row_width, box_height, "head")
         << text(row_x + inner, y + line_height, "Array1D " + row_name(r))
-        << address_or(row_x + inner, y + 2 * line_height, address,
-                      failed ? "maybe allocated" : "address not printed yet")
-        << text(row_x + inner, y + 3 * line_height, "size, data: not set yet", "unset")
-        << text(row_x + inner, y + 3 * line_height,
-                "size = " + size + (trace.columns == 0 ? ", data → block" : ", data = &" + cell_name(r, 0)), "set");
+        << address_or(row_x + inner, y + 2 * line_height, address, failed ? "maybe allocated" : row_not_printed)
+        << text(row_x + inner, y + 3 * line_height, std::string(row_not_set), "unset")
+        << text(row_x + inner, y + 3 * line_height, Columns::fields(trace, r), "set");
     if (!failed) {
-        out << arrow(row_x + row_width, block_x - arrow_gap, middle);
+        out << arrow(row_x + row_width, at_x.block_x - arrow_gap, middle);
     }
     out << "</g>\n";
     if (failed) {
         return out.str() + "</svg>\n";
     }
+    const int cell_width = at_x.cell_width;
     if (trace.columns == 0) {
-        out << open_piece(replay.block_piece(r), "block", "block " + role, {block_x, y, cell_width, box_height},
-                          band_top(r), band_top(r) + pitch)
-            << rect(block_x, y, cell_width, box_height)
-            << text(block_x + inner, y + line_height, row_name(r) + "'s block")
-            << text(block_x + inner, y + 2 * line_height, "0 ints")
-            << text(block_x + inner, y + 3 * line_height, "address never printed", "unprinted") << "</g>\n";
+        const int x = at_x.block_x;
+        out << open_piece(replay.block_piece(r), "block", "block " + role, {x, y, cell_width, box_height}, band_top(r),
+                          band_top(r) + pitch)
+            << rect(x, y, cell_width, box_height) << text(x + inner, y + line_height, Columns::block_name(r))
+            << text(x + inner, y + 2 * line_height, "0 ints")
+            << text(x + inner, y + 3 * line_height, std::string(block_unprinted), "unprinted") << "</g>\n";
     }
     for (std::size_t j = 0; j < trace.columns; ++j) {
-        const int x = block_x + at(j) * cell_width;
+        const int x = at_x.block_x + at(j) * cell_width;
         out << open_piece(replay.cell_piece(r, j), "cell", "cell " + role + " " + std::to_string(j),
                           {x, y, cell_width, box_height}, band_top(r), band_top(r) + pitch)
             << rect(x, y, cell_width, box_height) << text(x + inner, y + line_height, cell_name(r, j))
-            << address_or(x + inner, y + 2 * line_height, address_text(trace.rows[r].elements[j]), "not printed yet")
-            << text(x + cell_width - inner, y + line_height, "0", "value before", "value 0")
-            << text(x + cell_width - inner, y + line_height, "1", "value after", "value 1") << "</g>\n";
+            << address_or(x + inner, y + 2 * line_height, address_text(trace.rows[r].elements[j]), not_printed[0],
+                          not_printed[1])
+            << text(x + cell_width - inner, y + line_height, "0", "value before")
+            << text(x + cell_width - inner, y + line_height, "1", "value after") << "</g>\n";
     }
     return out.str() + "</svg>\n";
 }
@@ -225,18 +280,24 @@ std::string row_band(const Replay& replay, std::size_t r, int width)
 std::string picture(const Replay& replay)
 {
     const Trace& trace = replay.trace();
+    const Columns at_x(trace);
     const std::size_t bands = replay.band_count();
     const bool failed = trace.ending == Ending::allocation_failed;
     const int open_end = failed ? open_end_height : 0;
     const int ending_y = band_top(bands) + open_end + margin;
-    // The cells, an empty block's one box, the row object of a first row that
-    // failed, or with no row at all, the ending's note.
-    const int right = !trace.rows.empty() ? block_x + (trace.columns > 0 ? at(trace.columns) : 1) * cell_width
-                      : bands > 0         ? row_x + row_width
-                                          : margin + ending_width;
+    const auto note = ending_note(trace);
+    const int ending_width = Columns::box_width({note[0].size(), note[1].size()});
+    // The cells, an empty block's one box, or the row object of a first row
+    // that failed; a and the ending's note, where wider.
+    const int right =
+        std::max({!trace.rows.empty() ? at_x.block_x + at(std::max<std::size_t>(trace.columns, 1)) * at_x.cell_width
+                  : bands > 0         ? at_x.row_x + at_x.row_width
+                                      : 0,
+                  margin + array_width, margin + ending_width});
     const int width = right + margin;
     const int height = ending_y + box_height + margin;
     const int inner = text_inset;
+    const int table_width = at_x.table_width;
 
     std::ostringstream out;
     out << "<div id=\"picture\">\n"
@@ -257,28 +318,27 @@ std::string picture(const Replay& replay)
     const std::optional<std::size_t> asked = rows_asked(trace);
     out << open_piece(Replay::array_piece, "array", "a", {margin, array_y, array_width, box_height}, 0, top)
         << rect(margin, array_y, array_width, box_height, "head")
-        << text(margin + inner, array_y + box_inset + line_height, "main's a (Array2D)")
+        << text(margin + inner, array_y + line_height, "main's a (Array2D)")
         // Not set until the table's allocation has returned: drawn set from the table's line on.
-        << address_or(margin + inner, array_y + box_inset + 2 * line_height, "rows = " + address_text(trace.table),
+        << address_or(margin + inner, array_y + 2 * line_height, "rows = " + address_text(trace.table),
                       "rows = not set yet")
-        << address_or(margin + inner, array_y + box_inset + 3 * line_height,
+        << address_or(margin + inner, array_y + 3 * line_height,
                       "size = " + (asked ? std::to_string(*asked) : "not in the trace"), "size = not set yet")
-        << text(margin + array_width - inner, array_y + box_inset + line_height,
+        << text(margin + array_width - inner, array_y + line_height,
                 trace.ending == Ending::allocation_failed ? "never constructed" : "lifetime over", "ended-note field")
         << segment(margin, array_y + box_height, margin + array_width, array_y, "cross")
         << arrow(margin + table_width / 2, array_y + box_height, margin + table_width / 2, table_y - arrow_gap)
         << "</g>\n";
     // A table of no slots still shows its bottom edge, inside its slice.
-    const int head = table_head - (bands == 0 ? 1 : 0);
+    const int head = box_height - (bands == 0 ? 1 : 0);
     out << open_piece(Replay::table_piece, "table", "table", {margin, table_y, table_width, head}, 0, top)
-        << rect(margin, table_y, table_width, head, "head")
-        << text(margin + inner, table_y + box_inset + line_height, "row table")
-        << address_or(margin + inner, table_y + box_inset + 2 * line_height, address_text(trace.table),
-                      "address not printed yet")
+        << rect(margin, table_y, table_width, head, "head") << text(margin + inner, table_y + line_height, "row table")
+        << address_or(margin + inner, table_y + 2 * line_height, address_text(trace.table), not_printed[0],
+                      not_printed[1])
         << "</g>\n</svg>\n";
 
     for (std::size_t r = 0; r < bands; ++r) {
-        out << row_band(replay, r, width);
+        out << row_band(replay, at_x, r, width);
     }
 
     if (failed) {
@@ -290,7 +350,6 @@ std::string picture(const Replay& replay)
             << text(margin + inner, y + line_height + 2, "more slots: not in the trace") << "</g></svg>\n";
     }
 
-    const auto note = ending_note(trace);
     const int ending_top = band_top(bands) + open_end;
     out << open_band(ending_top, height - ending_top, width)
         << open_piece(Replay::ending_piece, "ending", "ending", {margin, ending_y, ending_width, box_height},
@@ -406,8 +465,16 @@ std::string source_pane()
         out += "<section class=\"file\"><h2>" + path + "</h2><pre>";
         std::size_t number = 0;
         for (const std::string_view line : lines_of(file.text)) {
-            out += "<code data-file=\"" + path + "\" data-line=\"" + std::to_string(++number) + "\">" + escaped(line) +
-                   "</code>";
+            // The indent apart, so that a long line wraps under its own start, indented a little more.
+            const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+            out += "<code data-file=\"" + path + "\" data-line=\"" + std::to_string(++number) + "\">";
+            if (indent > 0) {
+                out += "<span class=\"indent\">" + std::string(line.substr(0, indent)) + "</span>";
+            }
+            if (indent < line.size()) {
+                out += "<span class=\"text\">" + escaped(line.substr(indent)) + "</span>";
+            }
+            out += "</code>";
         }
         out += "</pre></section>";
     }
@@ -470,7 +537,7 @@ std::string stack_values(const std::vector<Frame>& frames)
 // already say are also put in words in the text beside the picture
 // (data-says).
 constexpr std::string_view legend =
-    "<ul id=\"legend\" tabindex=\"0\" aria-label=\"What the marks mean\">"
+    "<ul id=\"legend\" tabindex=\"0\" aria-label=\"What the marks mean\" hidden>"
     "<li><span class=\"swatch region-stack\"></span>main's stack frame</li>"
     "<li><span class=\"swatch region-heap\"></span>the heap</li>"
     "<li><span class=\"swatch allocated\"></span>allocated, address not printed yet (dotted)</li>"
@@ -499,7 +566,8 @@ constexpr std::string_view legend =
 
 // The one rule for the keys, since the arrows could both step and scroll.
 constexpr std::string_view keys =
-    "<p id=\"keys\">&larr; &rarr; step, wherever the focus is; Home, End: first, last step; space: play, pause. "
+    "<p id=\"keys\" hidden>&larr; &rarr; step, wherever the focus is; Home, End: first, last step; space: play, "
+    "pause; + &minus; 0: zoom the picture in, out, to fit; in a narrow window, p and r: the program, the run. "
     "In a pane reached by Tab, &uarr; &darr; scroll it, and Shift+&larr; Shift+&rarr; scroll it sideways.</p>";
 
 } // namespace
@@ -522,6 +590,13 @@ std::string to_html(const Trace& trace)
          << "<title>" << escaped(title) << ": the trace, step by step</title>\n"
          << "<style>" << assets::style << "</style>\n</head>\n<body>\n"
          << "<header><h1>" << escaped(title) << ": the trace, step by step</h1>" << escaped(summary(trace))
+         << "\n"
+         // A narrow window shows the run or the program, one at a time.
+         << R"(<div id="views" role="group" aria-label="Show">)"
+         << R"(<button id="view-run" type="button" aria-pressed="true" aria-controls="trace run" )"
+         << R"html(title="the trace, the caption and the picture (r)">Run</button>)html"
+         << R"(<button id="view-program" type="button" aria-pressed="false" aria-controls="program" )"
+         << R"html(title="the statement and the call stack (p)">Program</button></div>)html"
          << "</header>\n<main>\n"
          << R"(<div id="trace" tabindex="0" role="region" aria-label="The trace"><ol aria-label="The trace's lines">)"
          << '\n';
@@ -550,9 +625,16 @@ std::string to_html(const Trace& trace)
          << "<button id=\"play\" type=\"button\" title=\"play or pause (space)\" aria-pressed=\"false\">play</button>"
          << "<button id=\"unprinted\" type=\"button\" title=\"step through the printed lines only\" "
             "aria-pressed=\"false\">hide steps not printed</button>"
-         << "<span id=\"counter\"></span></div>\n"
+         << R"(<button id="keys-button" type="button" aria-expanded="false" aria-controls="keys">keys</button>)"
+         << "</div>\n"
          << keys << '\n'
          << R"(<p id="caption" tabindex="0" aria-live="polite">)" << escaped(replay.steps().front().caption) << "</p>\n"
+         << R"(<div id="zoom" role="group" aria-label="The picture's size">)"
+         << R"(<button id="zoom-out" type="button" title="minus key">Zoom out</button>)"
+         << R"(<button id="fit" type="button" title="0 key" aria-pressed="true">Fit</button>)"
+         << R"(<button id="zoom-in" type="button" title="plus key">Zoom in</button><span id="scale"></span>)"
+         << R"(<button id="marks" type="button" aria-expanded="false" aria-controls="legend">)"
+         << "what the marks mean</button></div>\n"
          << R"(<div id="figure" tabindex="0" role="region" aria-label="The picture of memory">)" << picture(replay)
          << "</div>\n"
          << legend << "\n</section>\n<section id=\"program\" aria-label=\"The program\">\n"
