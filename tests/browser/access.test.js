@@ -52,9 +52,10 @@ test('Tab reaches every control and pane, each shows its focus, and the arrows s
   testInfo) => {
   const { url } = pageOf('4x2');
   await tab.resize(1280, 800);
-  await tab.goto(`${url}#5`);
+  // A step whose caption links to no other line: a link is a stop of its own.
+  await tab.goto(`${url}#1`);
   const reached = [];
-  for (let k = 0; k < 12; ++k) {
+  for (let k = 0; k < 16; ++k) {
     await tab.press('Tab');
     const focused = await tab.evaluate(() => {
       const el = document.activeElement;
@@ -75,8 +76,8 @@ test('Tab reaches every control and pane, each shows its focus, and the arrows s
     testInfo.annotations.push({ type: 'outline not checked',
       description: 'this WebKitGTK window lacked the X focus, held by another test\'s window' });
   }
-  expect(reached.map(({ id }) => id)).toEqual(['trace', 'first', 'back', 'next', 'last', 'play', 'unprinted', 'caption',
-    'figure', 'legend', 'source', 'stack']);
+  expect(reached.map(({ id }) => id)).toEqual(['trace', 'first', 'back', 'next', 'last', 'play', 'unprinted',
+    'keys-button', 'caption', 'zoom-out', 'fit', 'zoom-in', 'marks', 'figure', 'source', 'stack']);
   if (windowFocus || engine !== 'webkitgtk') {
     expect(reached.filter(({ outline }) => !outline).map(({ id }) => id), 'focused without an outline').toEqual([]);
   }
@@ -86,11 +87,13 @@ test('in a focused pane, ↑ ↓ and Shift+← → scroll it, and ← → still 
   const { url } = pageOf('4x2');
   await tab.resize(1280, 800);
   await tab.goto(`${url}#5`);
+  // The picture, zoomed in, is a pane that scrolls both ways.
+  for (let k = 0; k < 3; ++k) await tab.click('#zoom-in');
   const at = () => tab.evaluate(() => {
-    const pane = document.getElementById('source');
+    const pane = document.getElementById('figure');
     return { focused: document.activeElement === pane, top: pane.scrollTop, left: pane.scrollLeft };
   });
-  await tab.evaluate(() => document.getElementById('source').focus());
+  await tab.evaluate(() => document.getElementById('figure').focus());
   const step = await line(tab);
   const start = await at();
   expect(start.focused).toBe(true);
@@ -230,8 +233,8 @@ for (const name of ['4x2', 'allocation_5_fails', '1x2']) {
       expect(seen.named).toBeTruthy();
       expect(seen.count, 'an item for every piece').toBe(seen.pieces);
       const expected = [...want.pieces].map(([piece, { marks, texts }]) => ({
-        texts: (texts ?? drawn.pieces[piece].texts).map((t, k) => (piece.startsWith('cell') && k === 2 ? `value ${t}`
-          : t)),
+        texts: (texts ?? drawn.pieces[piece].texts).map((t, k, all) => (piece.startsWith('cell') &&
+          !marks.has('released') && k === all.length - 1 ? `value ${t}` : t)),
         region: { array: ", in main's stack frame", ending: '' }[piece] ?? ', on the heap',
         says: [...[...marks].flatMap((m) => (says[m] ? [says[m]] : [])),
           ...(want.focus.includes(piece) ? ['what the current step is about'] : []),
@@ -240,5 +243,83 @@ for (const name of ['4x2', 'allocation_5_fails', '1x2']) {
       const order = (list) => [...list].sort((a, b) => a.texts.join().localeCompare(b.texts.join()));
       expect(order(seen.shown), `step ${want.label}`).toEqual(order(expected));
     }
+  });
+}
+
+// In the page: at every step, each text shown on a piece of the picture
+// against each colour behind it, as WCAG reckons contrast: every stripe of a
+// hatching counts, and every opacity is composited over what lies under the
+// piece, down to the pane's own background.
+function lowContrast() {
+  const rgba = (css) => {
+    const [r, g, b, a = 1] = css.match(/[\d.]+/g).map(Number);
+    return [r, g, b, a];
+  };
+  const over = (top, alpha, under) => under.map((c, k) => top[k] * alpha + c * (1 - alpha));
+  const luminance = (rgb) => {
+    const [r, g, b] = rgb.map((c) => (c / 255 <= 0.04045 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const contrast = (a, b) => {
+    const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+    return (light + 0.05) / (dark + 0.05);
+  };
+  const shown = (el) => getComputedStyle(el).display !== 'none' && getComputedStyle(el).visibility === 'visible';
+  const alphaOf = (el) => Number(getComputedStyle(el).opacity) * Number(getComputedStyle(el).fillOpacity);
+  // The colours a shape's fill paints: one, or each of its pattern's.
+  const paints = (shape) => {
+    const fill = getComputedStyle(shape).fill;
+    const pattern = /url\(["']?#([^"')]+)/.exec(fill);
+    if (!pattern) return fill === 'none' ? [] : [rgba(fill)];
+    return [...document.getElementById(pattern[1]).querySelectorAll('rect, path')]
+      .map((part) => rgba(getComputedStyle(part)[part.tagName === 'path' ? 'stroke' : 'fill']));
+  };
+  const under = (shape, x, y) => {
+    const box = shape.getBBox();
+    return x >= box.x && x <= box.x + box.width && y >= box.y && y <= box.y + box.height;
+  };
+  const background = rgba(getComputedStyle(document.getElementById('figure')).backgroundColor);
+  const key = () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true }));
+  const total = document.querySelectorAll('#trace li').length;
+  const found = new Set();
+  for (let n = 1; n <= total; ++n) {
+    if (n > 1) key();
+    for (const text of document.querySelectorAll('#picture svg .piece text')) {
+      if (!shown(text)) continue;
+      const piece = text.closest('.piece');
+      // The middle of the text's first glyph, over which its layers lie.
+      const x = Number(text.getAttribute('x')) + (getComputedStyle(text).textAnchor === 'end' ? -3 : 3);
+      const y = Number(text.getAttribute('y')) - 4;
+      const regions = [...piece.closest('svg').querySelectorAll('rect.region')].filter((r) => under(r, x, y));
+      const boxes = [...piece.querySelectorAll('rect')].filter((shape) => shown(shape) && under(shape, x, y));
+      // Under the piece: the pane, and the region it lies in.
+      let floor = background.slice(0, 3);
+      for (const region of regions) floor = over(paints(region)[0], alphaOf(region), floor);
+      // The piece's own layers, each colour they may paint there; then the
+      // piece, with its text, as a group at its opacity over the floor.
+      let behind = [floor];
+      for (const shape of boxes) {
+        behind = behind.flatMap((b) => paints(shape).map((p) => over(p, alphaOf(shape) * p[3], b)));
+      }
+      const groupAlpha = Number(getComputedStyle(piece).opacity);
+      const ink = rgba(getComputedStyle(text).fill);
+      for (const colour of behind) {
+        const textSeen = over(over(ink, alphaOf(text) * ink[3], colour), groupAlpha, floor);
+        const ratio = contrast(textSeen, over(colour, groupAlpha, floor));
+        if (ratio < 4.5) {
+          found.add(`${piece.dataset.role} ${piece.getAttribute('class').replace(/^piece \w+ ?/, '')}: ` +
+            `"${text.textContent}" at ${ratio.toFixed(2)}:1`);
+        }
+      }
+    }
+  }
+  return [...found];
+}
+
+for (const name of ['4x2', '1x2', '4x0', 'allocation_7_fails']) {
+  test(`${name}: every text on the picture keeps a contrast of 4.5:1 at every step`, async ({ tab }) => {
+    const { url } = pageOf(name);
+    await tab.goto(url);
+    expect(await tab.evaluate(lowContrast)).toEqual([]);
   });
 }

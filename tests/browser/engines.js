@@ -220,13 +220,19 @@ async function launchWebKit() {
         evaluate: (fn, arg) =>
           driver.executeScript(typeof fn === 'string' ? fn : `return (${fn})(arguments[0]);`, arg),
         async press(key) {
-          const names = key.split('+').map((name) => seleniumKeys[name] ?? name);
+          const names = (key === '+' ? [key] : key.split('+')).map((name) => seleniumKeys[name] ?? name);
           const actions = driver.actions();
           for (const name of names) actions.keyDown(name);
           for (const name of names.reverse()) actions.keyUp(name);
           await actions.perform();
         },
-        click: async (selector) => (await driver.findElement(By.css(selector))).click(),
+        // WebKitWebDriver leaves an element that its pane's edge cuts in two
+        // where it is, then finds its middle out of view and refuses the click.
+        async click(selector) {
+          const element = await driver.findElement(By.css(selector));
+          await driver.executeScript("arguments[0].scrollIntoView({ block: 'nearest' })", element);
+          await element.click();
+        },
         screenshot: async () => Buffer.from(await driver.takeScreenshot(), 'base64'),
         close: () => driver.get('about:blank'),
       };

@@ -95,7 +95,9 @@ export function readPage() {
     matches: marked('match'),
     origins: marked('origin'),
     hash: location.hash,
-    caption: document.getElementById('caption').textContent,
+    // The caption's own words, without the step's place or the links to other lines.
+    caption: [...document.getElementById('caption').childNodes].filter((node) => node.nodeType === Node.TEXT_NODE)
+      .map((node) => node.textContent).join(''),
     pieces,
     focus,
     self,

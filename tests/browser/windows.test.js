@@ -1,52 +1,109 @@
-// From a phone to a wide screen: at each window size, at every step of the
-// 4 x 2 run, printed or not, the page never scrolls sideways, and the current
-// step, the piece it is about and the caption are in view: within the window,
-// and within the visible part of the pane that holds them. In wide windows,
-// where the panes sit side by side, the statement is in view too (where the
-// step has one) and the page is the window.
+// From a phone to a wide screen, at every step of a run, printed or not: what
+// a learner needs of the step is in view, nothing scrolls sideways, and the
+// page is the window. Each page is stepped through by its own key handler, a
+// painted frame apart, and measured in one go.
 import { expect, test } from './fixture.js';
-import { pageOf, sizes } from './pages.js';
+import { pageOf } from './pages.js';
 
-function view() {
+// In the page: steps from the first step to the last and lists, for each
+// step, what is out of place. `wide`: the run beside the program, where the
+// whole picture must fit its pane at a readable size; otherwise a narrow
+// window, which shows the run or the program, switched by p and r.
+function outOfPlace(wide) {
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const key = (name) => document.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true }));
+  // Within the visible part of the pane, scroll bars left out, and of the window.
   const inView = (el, pane) => {
     const r = el.getBoundingClientRect();
     const p = pane.getBoundingClientRect();
-    return r.top >= Math.max(0, p.top) - 1 && r.bottom <= Math.min(innerHeight, p.bottom) + 1 &&
-      r.left >= Math.max(0, p.left) - 1 && r.right <= Math.min(innerWidth, p.right) + 1;
+    const left = Math.max(0, p.left + pane.clientLeft);
+    const top = Math.max(0, p.top + pane.clientTop);
+    const right = Math.min(innerWidth, p.left + pane.clientLeft + pane.clientWidth);
+    const bottom = Math.min(innerHeight, p.top + pane.clientTop + pane.clientHeight);
+    return r.left >= left - 1 && r.top >= top - 1 && r.right <= right + 1 && r.bottom <= bottom + 1;
   };
-  const root = document.documentElement;
-  const caption = document.getElementById('caption');
-  const current = document.querySelector('#trace li.current');
-  // The piece the line is about first, the one the page keeps in sight.
-  const focus = current.dataset.focus ? document.querySelector(`#p${current.dataset.focus.split(' ')[0]} rect:not(.halo)`) : null;
-  const trace = document.getElementById('trace');
-  const program = document.getElementById('program');
-  return {
-    sideways: root.scrollWidth > root.clientWidth,
-    tall: root.scrollHeight > innerHeight,
-    stacked: program.getBoundingClientRect().top > trace.getBoundingClientRect().bottom,
-    line: inView(current, trace),
-    statement: !document.querySelector('[aria-current="location"]') ||
-      inView(document.querySelector('[aria-current="location"]'), document.getElementById('source')),
-    piece: focus !== null && inView(focus, document.getElementById('figure')),
-    caption: inView(caption, document.body),
-  };
+  const byId = (id) => document.getElementById(id);
+  const [trace, figure, source, stack, caption] = ['trace', 'figure', 'source', 'stack', 'caption'].map(byId);
+  const items = [...document.querySelectorAll('#trace li')];
+  // Each step's name, as the page numbers them.
+  let printed = 0;
+  let after = 0;
+  const labels = items.map((li) => (li.classList.contains('unprinted') ? `${printed}.${++after}`
+    : (after = 0, String(++printed))));
+  const box = (piece) => piece.querySelector('rect:not(.halo)');
+  const statementInView = () => [...document.querySelectorAll('#source code.executing')]
+    .every((code) => inView(code, source));
+  const frameInView = () => !stack.firstElementChild || inView(stack.firstElementChild, stack);
+  // A narrow window's picture scrolls, at the smallest scale it is readable at.
+  const sideways = () => ['trace', 'source', 'stack', ...(wide ? ['figure'] : []), 'caption', 'legend']
+    .filter((id) => byId(id).scrollWidth > byId(id).clientWidth + 1);
+  return (async () => {
+    const problems = [];
+    for (let n = 1; n <= items.length; ++n) {
+      if (n > 1) key('ArrowRight');
+      await frame();
+      const current = document.querySelector('#trace li.current');
+      const label = labels[items.indexOf(current)];
+      const wrong = [];
+      const root = document.documentElement;
+      if (root.scrollWidth > root.clientWidth || root.scrollHeight > innerHeight || scrollY !== 0) {
+        wrong.push('the window scrolls');
+      }
+      wrong.push(...sideways().map((id) => `#${id} scrolls sideways`));
+      if (!inView(current, trace)) wrong.push('the current line out of view');
+      if (!inView(caption, document.body) || caption.scrollHeight > caption.clientHeight + 1) {
+        wrong.push('the caption not whole');
+      }
+      const focus = current.dataset.focus ? byId(`p${current.dataset.focus.split(' ')[0]}`) : null;
+      if (focus && !inView(box(focus), figure)) wrong.push('the piece it is about out of view');
+      if (wide) {
+        const outside = [...document.querySelectorAll('#picture svg .piece')].filter((p) => !inView(box(p), figure));
+        if (outside.length) wrong.push(`${outside.length} pieces out of view`);
+        const band = document.querySelector('#picture svg.band');
+        const scale = band.getBoundingClientRect().width / band.viewBox.baseVal.width;
+        const size = parseFloat(getComputedStyle(document.querySelector('#picture text')).fontSize) * scale;
+        if (size < 10) wrong.push(`text ${size.toFixed(2)} px tall`);
+        if (!statementInView()) wrong.push('the statement not whole');
+        if (!frameInView()) wrong.push('the innermost frame out of view');
+      } else {
+        // The lines printing the same address: in view, or linked from the caption.
+        for (const li of document.querySelectorAll('#trace li.origin, #trace li.match')) {
+          const name = labels[items.indexOf(li)];
+          if (!inView(li, trace) && !caption.querySelector(`a[href="#${name}"]`)) wrong.push(`line ${name} not reached`);
+        }
+        // The program a key away, and back.
+        key('p');
+        await frame();
+        if (!statementInView()) wrong.push('the statement not whole');
+        if (!frameInView()) wrong.push('the innermost frame out of view');
+        if (current.offsetParent || !source.offsetParent) wrong.push('p did not show the program alone');
+        key('r');
+        await frame();
+        if (!inView(current, trace) || (focus && !inView(box(focus), figure))) wrong.push('r did not show the run again');
+      }
+      if (wrong.length) problems.push(`step ${label}: ${wrong.join(', ')}`);
+    }
+    return { problems, steps: items.length };
+  })();
 }
 
-for (const [width, height] of sizes) {
-  test(`4x2 at ${width} x ${height}: what each step is about is in view`, async ({ tab }) => {
-    const { url } = pageOf('4x2');
-    await tab.resize(width, height);
-    await tab.goto(url);
-    const wide = width >= 1100;
-    const total = await tab.evaluate(() => document.querySelectorAll('#trace li').length);
-    for (let n = 1; n <= total; ++n) {
-      if (n > 1) await tab.press('ArrowRight');
-      const seen = await tab.evaluate(view);
-      expect(seen, `step ${n}`).toEqual({ sideways: false, tall: !wide, stacked: !wide, line: true,
-        statement: wide ? true : seen.statement, piece: true, caption: true });
-    }
-  });
+const cases = [
+  { width: 1280, height: 800, runs: ['4x2', '3x5'] },
+  { width: 1920, height: 1080, runs: ['4x2', '3x5', '6x8'] },
+  { width: 390, height: 844, runs: ['4x2'] },
+  { width: 800, height: 600, runs: ['4x2'] },
+];
+for (const { width, height, runs } of cases) {
+  for (const name of runs) {
+    test(`${name} at ${width} x ${height}: each step is in view as a whole`, async ({ tab }) => {
+      const { url } = pageOf(name);
+      await tab.resize(width, height);
+      await tab.goto(url);
+      const { problems, steps } = await tab.evaluate(outOfPlace, width >= 1100);
+      expect(steps).toBeGreaterThan(20);
+      expect(problems).toEqual([]);
+    });
+  }
 }
 
 // No sideways scroll at any width in between either, down to 360.
@@ -58,4 +115,83 @@ test('4x2 from 360 to 2560 wide: the page never scrolls sideways', async ({ tab 
     const seen = await tab.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
     expect(seen, `scrolled sideways by at ${width} wide`).toBe(0);
   }
+});
+
+// The picture's scale, as drawn, and whether the page says it fits.
+const zoomState = () => {
+  const band = document.querySelector('#picture svg.band');
+  const piece = document.querySelector('#picture .piece.focus rect:not(.halo)').getBoundingClientRect();
+  const figure = document.getElementById('figure').getBoundingClientRect();
+  return {
+    scale: band.getBoundingClientRect().width / band.viewBox.baseVal.width,
+    fit: document.getElementById('fit').getAttribute('aria-pressed'),
+    focusInView: piece.left >= figure.left && piece.right <= figure.right && piece.top >= figure.top &&
+      piece.bottom <= figure.bottom,
+    sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
+    line: document.querySelector('#trace li.current').textContent,
+  };
+};
+
+test('zoom in, out and fit, by button and by key; the zoom stays from step to step', async ({ tab }) => {
+  const { url } = pageOf('4x2');
+  await tab.resize(1280, 800);
+  await tab.goto(`${url}#7`);
+  const fitted = await tab.evaluate(zoomState);
+  expect(fitted.fit).toBe('true');
+  const expectScale = async (factor, fit, how) => {
+    const seen = await tab.evaluate(zoomState);
+    expect(seen.scale / fitted.scale, how).toBeCloseTo(factor, 1);
+    expect({ fit: seen.fit, focusInView: seen.focusInView, sideways: seen.sideways }, how)
+      .toEqual({ fit, focusInView: true, sideways: false });
+    return seen;
+  };
+  await tab.click('#zoom-in');
+  await expectScale(1.25, 'false', 'Zoom in');
+  await tab.press('+');
+  await expectScale(1.5625, 'false', '+');
+  await tab.press('-');
+  const zoomed = await expectScale(1.25, 'false', '-');
+  await tab.press('ArrowRight');
+  expect((await expectScale(1.25, 'false', 'a step later')).line).not.toBe(zoomed.line);
+  await tab.press('0');
+  await expectScale(1, 'true', '0');
+  await tab.click('#zoom-out');
+  await expectScale(0.8, 'false', 'Zoom out');
+  await tab.click('#fit');
+  await expectScale(1, 'true', 'Fit');
+});
+
+test('64x64 opens at the smallest readable scale, the piece of the step in view', async ({ tab }) => {
+  const { url } = pageOf('64x64');
+  await tab.resize(1280, 800);
+  await tab.goto(`${url}#4000`);
+  const seen = await tab.evaluate(zoomState);
+  expect(seen.scale * 12).toBeGreaterThanOrEqual(10);
+  expect(seen.scale * 12).toBeLessThan(10.1);
+  expect(seen.focusInView).toBe(true);
+});
+
+test('a narrow window: the keys hint folds behind its button, and the program is a tap away', async ({ tab }) => {
+  const { url } = pageOf('4x2');
+  await tab.resize(390, 844);
+  await tab.goto(`${url}#14`);
+  const state = () => tab.evaluate(() => ({
+    hint: !document.getElementById('keys').hidden,
+    expanded: document.getElementById('keys-button').getAttribute('aria-expanded'),
+    program: Boolean(document.getElementById('source').offsetParent),
+    run: Boolean(document.getElementById('figure').offsetParent),
+  }));
+  expect(await state()).toEqual({ hint: false, expanded: 'false', program: false, run: true });
+  await tab.click('#keys-button');
+  expect(await state()).toEqual({ hint: true, expanded: 'true', program: false, run: true });
+  await tab.click('#keys-button');
+  await tab.click('#view-program');
+  expect(await state()).toEqual({ hint: false, expanded: 'false', program: true, run: false });
+  await tab.click('#view-run');
+  expect(await state()).toEqual({ hint: false, expanded: 'false', program: false, run: true });
+  // Line 14 prints the addresses lines 2 and 4 printed first: the caption's links go there.
+  await tab.click('#caption a[href="#2"]');
+  await expect.poll(() => tab.evaluate(() => document.querySelector('#trace li.current').textContent))
+    .toMatch(/^\[1\] /);
+  expect(await tab.evaluate(() => location.hash)).toBe('#2');
 });

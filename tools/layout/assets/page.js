@@ -76,7 +76,8 @@
       piece.querySelectorAll('text').forEach((text, k) => {
         const span = item.appendChild(document.createElement('span'));
         span.setAttribute('class', text.getAttribute('class') || '');
-        span.textContent = (k ? ', ' : '') + (text.dataset.says || text.textContent);
+        const value = text.classList.contains('value') ? 'value ' : '';
+        span.textContent = (k ? ', ' : '') + (text.dataset.says || value + text.textContent);
       });
       const region = item.appendChild(document.createElement('span'));
       region.className = 'region';
@@ -87,19 +88,24 @@
       return [piece.id, { item, said }];
     }),
   );
+  const source = document.getElementById('source');
   const sourceLines = new Map(
     Array.from(document.querySelectorAll('#source [data-line]'), (el) => [el.dataset.file + ':' + el.dataset.line, el]),
   );
   const stack = document.getElementById('stack');
   const caption = document.getElementById('caption');
   const figure = document.getElementById('figure');
-  const counter = document.getElementById('counter');
+  // Where the step stands in the run, at the caption's start: its length
+  // changes from step to step, and the caption's room does not.
+  const counter = document.createElement('b');
+  counter.className = 'counter';
   const playButton = document.getElementById('play');
   const drawn = new Map();
   let marked = []; // trace lines and source lines marked for the current line
   let located = []; // the current trace line and statement
   let line = 0;
   let timer = null;
+  let statement = null; // the first and last source lines of the current statement
 
   // Each piece's marks as the lines shown so far left them. A line gains only
   // marks a piece lacks and loses only marks it has, so a step back undoes it.
@@ -123,12 +129,15 @@
   // Scrolls the pane the least that brings the element into its view, its
   // start first if it does not fit; then the window, to show the pane. (Not
   // scrollIntoView: Firefox does not scroll a pane to an SVG element.)
-  function reveal(pane, element) {
+  function reveal(pane, element, last = element) {
     const shift = (start, end, from, size) => {
       if (end - start > size || start < from) return start - from;
       return end > from + size ? end - from - size : 0;
     };
-    const box = element.getBoundingClientRect();
+    const first = element.getBoundingClientRect();
+    const end = last.getBoundingClientRect();
+    const box = { left: Math.min(first.left, end.left), right: Math.max(first.right, end.right), top: first.top,
+      bottom: end.bottom };
     const view = pane.getBoundingClientRect();
     const left = view.left + pane.clientLeft;
     const top = view.top + pane.clientTop;
@@ -162,12 +171,43 @@
         mark(sourceLines.get(file + ':' + k), depth === 0 ? 'executing' : 'caller');
       }
       if (depth === 0) {
-        statement = sourceLines.get(file + ':' + first);
-        statement.setAttribute('aria-current', 'location');
-        located.push(statement);
+        statement = [sourceLines.get(file + ':' + first), sourceLines.get(file + ':' + last)];
+        statement[0].setAttribute('aria-current', 'location');
+        located.push(statement[0]);
       }
     });
     return statement;
+  }
+
+  // The other lines that print an address this step prints, as links to
+  // them, for a window too small to show them beside it.
+  const seenOn = document.createElement('span');
+  seenOn.className = 'seen-on';
+  const mostLinks = 6;
+  function linkLines(step, n) {
+    const first = new Set();
+    const again = new Set();
+    for (const address of step.prints) {
+      const [origin, ...others] = printedBy.get(address);
+      if (origin !== n - 1) first.add(origin);
+      for (const k of others) if (k !== n - 1) again.add(k);
+    }
+    seenOn.replaceChildren();
+    const list = (words, set) => {
+      if (!set.size) return;
+      const sorted = [...set].sort((a, b) => a - b);
+      seenOn.append((seenOn.childNodes.length ? ' ' : '') + words + ' ');
+      sorted.slice(0, mostLinks).forEach((k, i) => {
+        const link = document.createElement('a');
+        link.href = '#' + labels[k];
+        link.textContent = 'line ' + labels[k];
+        seenOn.append(...(i ? [', ', link] : [link]));
+      });
+      seenOn.append(sorted.length > mostLinks ? ' and ' + (sorted.length - mostLinks) + ' more.' : '.');
+    };
+    list('First printed on', first);
+    list('Printed again on', again);
+    return seenOn.childNodes.length ? seenOn : '';
   }
 
   function show(n) {
@@ -205,16 +245,17 @@
       if (origin !== n - 1) mark(lines[origin], 'origin');
       for (const k of others) if (k !== n - 1) mark(lines[k], 'match');
     }
-    const statement = showStack(step);
-    caption.textContent = step.caption;
+    statement = showStack(step);
     const label = labels[n - 1];
-    counter.textContent = label.includes('.')
-      ? 'step ' + label + ', not printed, after line ' + label.split('.')[0] + ' of ' + printedCount
-      : 'line ' + label + ' of ' + printedCount;
+    counter.textContent = (label.includes('.')
+      ? 'Step ' + label + ', not printed, after line ' + label.split('.')[0] + ' of ' + printedCount
+      : 'Line ' + label + ' of ' + printedCount) + ': ';
+    // A link focused in the caption goes with it; the focus stays in the caption.
+    const linkFocused = caption.contains(document.activeElement) && document.activeElement !== caption;
+    caption.replaceChildren(counter, step.caption, linkLines(step, n));
+    if (linkFocused) caption.focus();
     // Every change made, the page is laid out once, for the scrolls.
-    if (statement) statement.scrollIntoView({ block: 'nearest' });
-    lines[n - 1].scrollIntoView({ block: 'nearest' });
-    if (step.focus.length) reveal(figure, step.focus[0]);
+    revealStep();
     if (location.hash !== '#' + label) {
       try {
         history.replaceState(null, '', '#' + label);
@@ -224,6 +265,88 @@
     }
     if (n === lastStep()) pause();
   }
+
+  // Scrolls each pane shown to what the step is about: the whole statement,
+  // the current line, the first piece.
+  function revealStep() {
+    if (statement && statement[0].offsetParent) reveal(source, statement[0], statement[1]);
+    if (lines[line - 1].offsetParent) reveal(traceList, lines[line - 1]);
+    const focus = steps[line - 1].focus;
+    if (focus.length && figure.offsetParent) reveal(figure, focus[0]);
+  }
+
+  // The picture's scale: as large as fits the pane, up to its own size, while
+  // its 12 px text stays at least 10 px tall; or as the learner zoomed it,
+  // kept from step to step.
+  const picture = document.getElementById('picture');
+  const bands = Array.from(picture.querySelectorAll('svg.band'), (band) => ({
+    band,
+    width: Number(band.getAttribute('width')),
+    height: Number(band.getAttribute('height')),
+  }));
+  const natural = { width: bands.length ? bands[0].width : 1, height: bands.reduce((sum, b) => sum + b.height, 0) };
+  const readable = 10.02 / 12;
+  const zooms = { step: 1.25, least: 0.25, most: 4, fitMost: 1.25 };
+  const fitButton = document.getElementById('fit');
+  const scaleText = document.getElementById('scale');
+  let fitting = true;
+  let scale = 0;
+  function fitScale() {
+    const width = figure.offsetWidth - 2 * figure.clientLeft;
+    const height = figure.offsetHeight - 2 * figure.clientTop;
+    // In steps of 5 %, so that the scale reads plainly and a picture that fits is drawn at 100 %.
+    const fits = Math.floor(Math.min(zooms.fitMost, width / natural.width, height / natural.height) * 20) / 20;
+    return Math.max(fits, readable);
+  }
+  function setScale(wanted) {
+    const next = Math.min(Math.max(wanted, zooms.least), zooms.most);
+    if (next !== scale) {
+      scale = next;
+      for (const { band, width, height } of bands) {
+        band.style.width = Math.floor(width * scale) + 'px';
+        band.style.height = Math.floor(height * scale) + 'px';
+      }
+      scaleText.textContent = Math.round(scale * 100) + ' %';
+    }
+    fitButton.setAttribute('aria-pressed', String(fitting));
+    if (line) revealStep();
+  }
+  const fit = () => {
+    fitting = true;
+    setScale(fitScale());
+  };
+  const zoom = (factor) => {
+    fitting = false;
+    setScale(scale * factor);
+  };
+  new ResizeObserver(() => {
+    if (fitting && figure.offsetParent) setScale(fitScale());
+  }).observe(figure);
+
+  // A button that shows or hides a part of the page.
+  function folding(button, part, open) {
+    const set = (shown) => {
+      part.hidden = !shown;
+      button.setAttribute('aria-expanded', String(shown));
+    };
+    set(open);
+    button.addEventListener('click', () => set(part.hidden));
+  }
+  const roomy = matchMedia('(min-width: 1100px) and (min-height: 1000px)').matches;
+  folding(document.getElementById('keys-button'), document.getElementById('keys'), roomy);
+  folding(document.getElementById('marks'), document.getElementById('legend'), roomy);
+
+  // In a narrow window, the run or the program.
+  const main = document.querySelector('main');
+  const views = document.getElementById('views');
+  const viewButtons = { run: document.getElementById('view-run'), program: document.getElementById('view-program') };
+  function view(name) {
+    main.classList.toggle('program-view', name === 'program');
+    for (const [which, button] of Object.entries(viewButtons)) button.setAttribute('aria-pressed', String(which === name));
+    if (name === 'run' && fitting) setScale(fitScale());
+    revealStep();
+  }
+  const narrow = () => getComputedStyle(views).display !== 'none';
 
   // The steps that can be shown: all of them, or the printed lines alone.
   const shown = (n) => !hiding || isPrinted(n);
@@ -296,20 +419,34 @@
       pane.scrollBy({ left: direction * 40 });
     }
   };
+  const zoomIn = () => zoom(zooms.step);
   const keys = {
     ArrowRight: () => go(1),
     ArrowLeft: () => go(-1),
     Home: () => show(firstStep()),
     End: () => show(lastStep()),
     ' ': togglePlay,
+    '+': zoomIn,
+    '=': zoomIn,
+    '-': () => zoom(1 / zooms.step),
+    0: fit,
+    p: () => narrow() && view('program'),
+    r: () => narrow() && view('run'),
   };
-  const shifted = { ArrowRight: sideways(1), ArrowLeft: sideways(-1) };
+  // + is a shifted key on many keyboards.
+  const shifted = { ArrowRight: sideways(1), ArrowLeft: sideways(-1), '+': zoomIn };
   document.addEventListener('keydown', (event) => {
     const action = (event.shiftKey ? shifted : keys)[event.key];
     if (!action || event.altKey || event.ctrlKey || event.metaKey) return;
     event.preventDefault();
     action();
   });
+  document.getElementById('zoom-in').addEventListener('click', zoomIn);
+  document.getElementById('zoom-out').addEventListener('click', () => zoom(1 / zooms.step));
+  fitButton.addEventListener('click', fit);
+  viewButtons.run.addEventListener('click', () => view('run'));
+  viewButtons.program.addEventListener('click', () => view('program'));
   window.addEventListener('hashchange', () => show(fromHash()));
+  setScale(fitScale());
   show(fromHash());
 })();
