@@ -101,8 +101,12 @@
   counter.className = 'counter';
   const playButton = document.getElementById('play');
   const drawn = new Map();
-  let marked = []; // trace lines and source lines marked for the current line
-  let located = []; // the current trace line and statement
+  // The trace and source lines marked for the current step, each with its
+  // marks, and those wanted for the step being shown: a browser restyles a
+  // line for every change of its class, so only the difference is made.
+  let marked = new Map();
+  let wanted = new Map();
+  let located = new Map(); // the current trace line and statement, with their aria-current
   let line = 0;
   let timer = null;
   let statement = null; // the first and last source lines of the current statement
@@ -126,28 +130,38 @@
     for (; applied > n; --applied) apply(applied - 1, false, touched);
   }
 
-  // Scrolls the pane the least that brings the element into its view, its
-  // start first if it does not fit; then the window, to show the pane. (Not
-  // scrollIntoView: Firefox does not scroll a pane to an SVG element.)
-  function reveal(pane, element, last = element) {
+  // How far to scroll the pane, the least that brings the box from the
+  // element to the last one into its view, their start first if they do not
+  // fit. (Not scrollIntoView: Firefox does not scroll a pane to an SVG
+  // element.) The window itself never scrolls: the panes fill it.
+  function shiftToShow(pane, element, last = element) {
     const shift = (start, end, from, size) => {
       if (end - start > size || start < from) return start - from;
       return end > from + size ? end - from - size : 0;
     };
     const first = element.getBoundingClientRect();
     const end = last.getBoundingClientRect();
-    const box = { left: Math.min(first.left, end.left), right: Math.max(first.right, end.right), top: first.top,
-      bottom: end.bottom };
     const view = pane.getBoundingClientRect();
     const left = view.left + pane.clientLeft;
     const top = view.top + pane.clientTop;
-    pane.scrollBy(shift(box.left, box.right, left, pane.clientWidth), shift(box.top, box.bottom, top, pane.clientHeight));
-    pane.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    return [shift(Math.min(first.left, end.left), Math.max(first.right, end.right), left, pane.clientWidth),
+      shift(first.top, end.bottom, top, pane.clientHeight)];
   }
 
   function mark(element, name) {
-    element.classList.add(name);
-    marked.push([element, name]);
+    if (!wanted.has(element)) wanted.set(element, new Set());
+    wanted.get(element).add(name);
+  }
+
+  function markWanted() {
+    for (const [element, names] of marked) {
+      for (const name of names) if (!wanted.get(element)?.has(name)) element.classList.remove(name);
+    }
+    for (const [element, names] of wanted) {
+      for (const name of names) if (!marked.get(element)?.has(name)) element.classList.add(name);
+    }
+    marked = wanted;
+    wanted = new Map();
   }
 
   // The frames from the statement's template, its slots filled for this
@@ -172,8 +186,7 @@
       }
       if (depth === 0) {
         statement = [sourceLines.get(file + ':' + first), sourceLines.get(file + ':' + last)];
-        statement[0].setAttribute('aria-current', 'location');
-        located.push(statement[0]);
+        located.set(statement[0], 'location');
       }
     });
     return statement;
@@ -231,13 +244,10 @@
         .map((name) => ', ' + says.get(name))
         .join('');
     }
-    for (const [element, name] of marked) element.classList.remove(name);
-    marked = [];
-    for (const element of located) element.removeAttribute('aria-current');
-    located = [lines[n - 1]];
+    const wasLocated = located;
+    located = new Map([[lines[n - 1], 'step']]);
     line = n;
     mark(lines[n - 1], 'current');
-    lines[n - 1].setAttribute('aria-current', 'step');
     // The line that first printed an address stands out from the others
     // that print it again.
     for (const address of step.prints) {
@@ -246,6 +256,9 @@
       for (const k of others) if (k !== n - 1) mark(lines[k], 'match');
     }
     statement = showStack(step);
+    markWanted();
+    for (const [element, value] of wasLocated) if (located.get(element) !== value) element.removeAttribute('aria-current');
+    for (const [element, value] of located) if (wasLocated.get(element) !== value) element.setAttribute('aria-current', value);
     const label = labels[n - 1];
     counter.textContent = (label.includes('.')
       ? 'Step ' + label + ', not printed, after line ' + label.split('.')[0] + ' of ' + printedCount
@@ -268,11 +281,18 @@
 
   // Scrolls each pane shown to what the step is about: the whole statement,
   // the current line, the first piece.
+  // Every pane measured first, then every pane scrolled, so that the page
+  // is laid out once.
   function revealStep() {
-    if (statement && statement[0].offsetParent) reveal(source, statement[0], statement[1]);
-    if (lines[line - 1].offsetParent) reveal(traceList, lines[line - 1]);
-    const focus = steps[line - 1].focus;
-    if (focus.length && figure.offsetParent) reveal(figure, focus[0]);
+    const alone = narrow() ? shownView : null;
+    const moves = [];
+    if (statement && alone !== 'run') moves.push([source, shiftToShow(source, statement[0], statement[1])]);
+    if (alone !== 'program') {
+      moves.push([traceList, shiftToShow(traceList, lines[line - 1])]);
+      const focus = steps[line - 1].focus;
+      if (focus.length) moves.push([figure, shiftToShow(figure, focus[0])]);
+    }
+    for (const [pane, [x, y]] of moves) if (x || y) pane.scrollBy(x, y);
   }
 
   // The picture's scale: as large as fits the pane, up to its own size, while
@@ -320,7 +340,7 @@
     setScale(scale * factor);
   };
   new ResizeObserver(() => {
-    if (fitting && figure.offsetParent) setScale(fitScale());
+    if (fitting && !(narrow() && shownView === 'program')) setScale(fitScale());
   }).observe(figure);
 
   // A button that shows or hides a part of the page.
@@ -340,7 +360,9 @@
   const main = document.querySelector('main');
   const views = document.getElementById('views');
   const viewButtons = { run: document.getElementById('view-run'), program: document.getElementById('view-program') };
+  let shownView = 'run';
   function view(name) {
+    shownView = name;
     main.classList.toggle('program-view', name === 'program');
     for (const [which, button] of Object.entries(viewButtons)) button.setAttribute('aria-pressed', String(which === name));
     if (name === 'run' && fitting) setScale(fitScale());
