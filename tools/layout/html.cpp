@@ -5,6 +5,7 @@
 #include "wording.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,7 +49,7 @@ int at(std::size_t index)
 
 // The words for an address not printed yet, on two lines where one would
 // make a narrow box wider.
-constexpr std::string_view not_printed[] = {"address not", "printed yet"};
+constexpr std::array<std::string_view, 2> not_printed = {"address not", "printed yet"};
 constexpr std::string_view row_not_printed = "address not printed yet";
 constexpr std::string_view row_not_set = "size, data: not set yet";
 constexpr std::string_view block_unprinted = "address never printed";
@@ -82,7 +83,9 @@ struct Columns {
     // characters: even, so that an arrow can leave from its middle.
     static int box_width(std::initializer_list<std::size_t> lengths)
     {
-        return ((at(std::max(lengths)) * glyph_quarters + 7) / 8) * 2 + 2 * text_inset;
+        constexpr int two_pixels = 8; // in quarters of a pixel
+        const int quarters = at(std::max(lengths)) * glyph_quarters;
+        return 2 * ((quarters + two_pixels - 1) / two_pixels) + 2 * text_inset;
     }
 
     static std::string fields(const Trace& trace, std::size_t row)
