@@ -2,7 +2,8 @@
 // not, the picture against the trace: the pieces drawn, written, read, given
 // back and ended; and the source and the stack against gdb's.
 import { expect, test } from './fixture.js';
-import { checkAgainstTrace, expectNoProblems, files, gdbFiles, pageOf, runs, sleep, snapshot } from './pages.js';
+import { checkAgainstTrace, expectNoProblems, files, gdbFiles, pageOf, pictureState, runs, sleep, snapshot }
+  from './pages.js';
 import { expectedSteps } from './trace.js';
 
 const playText = (tab) => tab.evaluate(() => document.getElementById('play').textContent);
@@ -172,6 +173,11 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
     await expect.poll(() => tab.evaluate(() => Array.prototype.indexOf.call(document.querySelectorAll('#trace li'),
       document.querySelector('#trace li.current')) + 1), { timeout: 30_000 }).toBe(n);
     checkAgainstTrace(await snapshot(tab), lines, n, expected);
+    // Too large to fit at a readable size: at the smallest readable scale, its piece in view.
+    const picture = await tab.evaluate(pictureState);
+    expect(picture.scale * 12, `text size at step ${label}`).toBeGreaterThanOrEqual(10);
+    expect(picture.scale * 12, `text size at step ${label}`).toBeLessThan(10.1);
+    expect(picture.focusInView, `the piece of step ${label} in view`).toBe(true);
   }
   await tab.press('ArrowLeft');
   checkAgainstTrace(await snapshot(tab), lines, total - 1, expected);

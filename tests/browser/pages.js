@@ -109,6 +109,24 @@ export function readPage() {
 
 export const snapshot = (tab) => tab.evaluate(readPage);
 
+// The picture's scale as drawn, whether the page says it fits, and whether
+// the piece the step is about, the first it names, lies in the picture's pane.
+export function pictureState() {
+  const band = document.querySelector('#picture svg.band');
+  const current = document.querySelector('#trace li.current');
+  const piece = document.querySelector(`#p${current.dataset.focus.split(' ')[0]} rect:not(.halo)`)
+    .getBoundingClientRect();
+  const figure = document.getElementById('figure').getBoundingClientRect();
+  return {
+    scale: band.getBoundingClientRect().width / band.viewBox.baseVal.width,
+    fit: document.getElementById('fit').getAttribute('aria-pressed'),
+    focusInView: piece.left >= figure.left && piece.right <= figure.right && piece.top >= figure.top &&
+      piece.bottom <= figure.bottom,
+    sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
+    line: current.textContent,
+  };
+}
+
 // One comparison a step: what the page shows against what the trace says the
 // program has done by then.
 export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {

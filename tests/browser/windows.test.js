@@ -3,7 +3,7 @@
 // page is the window. Each page is stepped through by its own key handler, a
 // painted frame apart, and measured in one go.
 import { expect, test } from './fixture.js';
-import { pageOf } from './pages.js';
+import { pageOf, pictureState } from './pages.js';
 
 // In the page: steps from the first step to the last and lists, for each
 // step, what is out of place. `wide`: the run beside the program, where the
@@ -11,6 +11,10 @@ import { pageOf } from './pages.js';
 // window, which shows the run or the program, switched by p and r.
 function outOfPlace(wide) {
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const pictureScale = () => {
+    const band = document.querySelector('#picture svg.band');
+    return band.getBoundingClientRect().width / band.viewBox.baseVal.width;
+  };
   const key = (name) => document.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true }));
   // Within the visible part of the pane, scroll bars left out, and of the window.
   const inView = (el, pane) => {
@@ -41,7 +45,9 @@ function outOfPlace(wide) {
     const problems = [];
     for (let n = 1; n <= items.length; ++n) {
       if (n > 1) key('ArrowRight');
-      await frame();
+      // A step is drawn at once; a narrow window's caption may resize the
+      // picture's pane, which refits it at the next frame.
+      if (!wide) await frame();
       const current = document.querySelector('#trace li.current');
       const label = labels[items.indexOf(current)];
       const wrong = [];
@@ -59,9 +65,7 @@ function outOfPlace(wide) {
       if (wide) {
         const outside = [...document.querySelectorAll('#picture svg .piece')].filter((p) => !inView(box(p), figure));
         if (outside.length) wrong.push(`${outside.length} pieces out of view`);
-        const band = document.querySelector('#picture svg.band');
-        const scale = band.getBoundingClientRect().width / band.viewBox.baseVal.width;
-        const size = parseFloat(getComputedStyle(document.querySelector('#picture text')).fontSize) * scale;
+        const size = parseFloat(getComputedStyle(document.querySelector('#picture text')).fontSize) * pictureScale();
         if (size < 10) wrong.push(`text ${size.toFixed(2)} px tall`);
         if (!statementInView()) wrong.push('the statement not whole');
         if (!frameInView()) wrong.push('the innermost frame out of view');
@@ -73,12 +77,10 @@ function outOfPlace(wide) {
         }
         // The program a key away, and back.
         key('p');
-        await frame();
         if (!statementInView()) wrong.push('the statement not whole');
         if (!frameInView()) wrong.push('the innermost frame out of view');
         if (current.offsetParent || !source.offsetParent) wrong.push('p did not show the program alone');
         key('r');
-        await frame();
         if (!inView(current, trace) || (focus && !inView(box(focus), figure))) wrong.push('r did not show the run again');
       }
       if (wrong.length) problems.push(`step ${label}: ${wrong.join(', ')}`);
@@ -117,29 +119,14 @@ test('4x2 from 360 to 2560 wide: the page never scrolls sideways', async ({ tab 
   }
 });
 
-// The picture's scale, as drawn, and whether the page says it fits.
-const zoomState = () => {
-  const band = document.querySelector('#picture svg.band');
-  const piece = document.querySelector('#picture .piece.focus rect:not(.halo)').getBoundingClientRect();
-  const figure = document.getElementById('figure').getBoundingClientRect();
-  return {
-    scale: band.getBoundingClientRect().width / band.viewBox.baseVal.width,
-    fit: document.getElementById('fit').getAttribute('aria-pressed'),
-    focusInView: piece.left >= figure.left && piece.right <= figure.right && piece.top >= figure.top &&
-      piece.bottom <= figure.bottom,
-    sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
-    line: document.querySelector('#trace li.current').textContent,
-  };
-};
-
 test('zoom in, out and fit, by button and by key; the zoom stays from step to step', async ({ tab }) => {
   const { url } = pageOf('4x2');
   await tab.resize(1280, 800);
   await tab.goto(`${url}#7`);
-  const fitted = await tab.evaluate(zoomState);
+  const fitted = await tab.evaluate(pictureState);
   expect(fitted.fit).toBe('true');
   const expectScale = async (factor, fit, how) => {
-    const seen = await tab.evaluate(zoomState);
+    const seen = await tab.evaluate(pictureState);
     expect(seen.scale / fitted.scale, how).toBeCloseTo(factor, 1);
     expect({ fit: seen.fit, focusInView: seen.focusInView, sideways: seen.sideways }, how)
       .toEqual({ fit, focusInView: true, sideways: false });
@@ -159,16 +146,6 @@ test('zoom in, out and fit, by button and by key; the zoom stays from step to st
   await expectScale(0.8, 'false', 'Zoom out');
   await tab.click('#fit');
   await expectScale(1, 'true', 'Fit');
-});
-
-test('64x64 opens at the smallest readable scale, the piece of the step in view', async ({ tab }) => {
-  const { url } = pageOf('64x64');
-  await tab.resize(1280, 800);
-  await tab.goto(`${url}#4000`);
-  const seen = await tab.evaluate(zoomState);
-  expect(seen.scale * 12).toBeGreaterThanOrEqual(10);
-  expect(seen.scale * 12).toBeLessThan(10.1);
-  expect(seen.focusInView).toBe(true);
 });
 
 test('a narrow window: the keys hint folds behind its button, and the program is a tap away', async ({ tab }) => {
