@@ -70,6 +70,9 @@ for (const run of runs) {
       await tab.goto(`${url}#${lines.length + 5}`);
       const lastLine = expected.steps.findIndex((s) => s.label === String(lines.length)) + 1;
       checkAgainstTrace(await snapshot(tab), lines, lastLine, expected);
+      // Past the last step not printed after a line: that line.
+      await tab.goto(`${url}#1.99`);
+      checkAgainstTrace(await snapshot(tab), lines, lineOne, expected);
       await expectNoProblems(tab, testInfo);
     });
 

@@ -399,12 +399,13 @@
     else pause();
   }
 
-  // #N is printed line N, #N.k the k-th step not printed after it; a line
-  // past the end is the last.
+  // #N is printed line N, #N.k the k-th step not printed after it; a step
+  // past the last after line N is line N, and a line past the end the last.
   function fromHash() {
     const match = /^#([0-9]+)(\.[0-9]+)?$/.exec(location.hash);
     if (!match) return firstStep();
     if (stepOf.has(match[1] + (match[2] || ''))) return stepOf.get(match[1] + (match[2] || ''));
+    if (stepOf.has(match[1])) return stepOf.get(match[1]);
     return Number(match[1]) > printedCount ? stepOf.get(String(printedCount)) || lastStep() : firstStep();
   }
 
