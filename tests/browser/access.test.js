@@ -282,10 +282,12 @@ function lowContrast() {
   const key = () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true }));
   const total = document.querySelectorAll('#trace li').length;
   const found = new Set();
+  let checked = 0;
   for (let n = 1; n <= total; ++n) {
     if (n > 1) key();
     for (const text of document.querySelectorAll('#picture svg .piece text')) {
       if (!shown(text)) continue;
+      ++checked;
       const piece = text.closest('.piece');
       // The middle of the text's first glyph, over which its layers lie.
       const x = Number(text.getAttribute('x')) + (getComputedStyle(text).textAnchor === 'end' ? -3 : 3);
@@ -313,13 +315,16 @@ function lowContrast() {
       }
     }
   }
-  return [...found];
+  return { found: [...found], checked };
 }
 
 for (const name of ['4x2', '1x2', '4x0', 'allocation_7_fails']) {
   test(`${name}: every text on the picture keeps a contrast of 4.5:1 at every step`, async ({ tab }) => {
     const { url } = pageOf(name);
     await tab.goto(url);
-    expect(await tab.evaluate(lowContrast)).toEqual([]);
+    const { found, checked } = await tab.evaluate(lowContrast);
+    // Every step shows at least a's texts.
+    expect(checked).toBeGreaterThan(3 * (await tab.evaluate(() => document.querySelectorAll('#trace li').length)));
+    expect(found).toEqual([]);
   });
 }

@@ -63,8 +63,9 @@ function outOfPlace(wide) {
       const focus = current.dataset.focus ? byId(`p${current.dataset.focus.split(' ')[0]}`) : null;
       if (focus && !inView(box(focus), figure)) wrong.push('the piece it is about out of view');
       if (wide) {
-        const outside = [...document.querySelectorAll('#picture svg .piece')].filter((p) => !inView(box(p), figure));
-        if (outside.length) wrong.push(`${outside.length} pieces out of view`);
+        const pieces = [...document.querySelectorAll('#picture svg .piece')];
+        const outside = pieces.filter((p) => !inView(box(p), figure));
+        if (!pieces.length || outside.length) wrong.push(`${outside.length} of ${pieces.length} pieces out of view`);
         const size = parseFloat(getComputedStyle(document.querySelector('#picture text')).fontSize) * pictureScale();
         if (size < 10) wrong.push(`text ${size.toFixed(2)} px tall`);
         if (!statementInView()) wrong.push('the statement not whole');

@@ -79,14 +79,16 @@ struct Columns {
         block_x = row_x + row_width + gap;
     }
 
-    // The width of a box whose longest text has the most of these
-    // characters: even, so that an arrow can leave from its middle.
-    static int box_width(std::initializer_list<std::size_t> lengths)
+    // The width of the longest of texts this many characters long, rounded
+    // up to even, so that a box round it has a middle for an arrow to leave from.
+    static int text_width(std::initializer_list<std::size_t> lengths)
     {
         constexpr int two_pixels = 8; // in quarters of a pixel
         const int quarters = at(std::max(lengths)) * glyph_quarters;
-        return 2 * ((quarters + two_pixels - 1) / two_pixels) + 2 * text_inset;
+        return 2 * ((quarters + two_pixels - 1) / two_pixels);
     }
+
+    static int box_width(std::initializer_list<std::size_t> lengths) { return text_width(lengths) + 2 * text_inset; }
 
     static std::string fields(const Trace& trace, std::size_t row)
     {
@@ -234,8 +236,8 @@ std::string row_band(const Replay& replay, const Columns& at_x, std::size_t r, i
         << rect(margin, band_top(r), table_width, pitch) << text(margin + inner, y + line_height, slot_name(r))
         << address_or(margin + inner, value_y, address, "nullptr")
         << text(margin + inner, value_y + line_height, "dangling", "dangling-note")
-        << segment(margin + inner, value_y - 4, margin + inner + Columns::box_width({address.size()}) - 2 * inner,
-                   value_y - 4, "strike")
+        << segment(margin + inner, value_y - 4, margin + inner + Columns::text_width({address.size()}), value_y - 4,
+                   "strike")
         << arrow(margin + table_width, at_x.row_x - arrow_gap, middle) << "</g>\n";
 
     const int row_x = at_x.row_x;

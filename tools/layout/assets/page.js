@@ -197,14 +197,7 @@
   const seenOn = document.createElement('span');
   seenOn.className = 'seen-on';
   const mostLinks = 6;
-  function linkLines(step, n) {
-    const first = new Set();
-    const again = new Set();
-    for (const address of step.prints) {
-      const [origin, ...others] = printedBy.get(address);
-      if (origin !== n - 1) first.add(origin);
-      for (const k of others) if (k !== n - 1) again.add(k);
-    }
+  function linkLines(first, again) {
     seenOn.replaceChildren();
     const list = (words, set) => {
       if (!set.size) return;
@@ -248,13 +241,17 @@
     located = new Map([[lines[n - 1], 'step']]);
     line = n;
     mark(lines[n - 1], 'current');
-    // The line that first printed an address stands out from the others
-    // that print it again.
+    // The other lines that print an address this one prints: the line that
+    // first printed it stands out from those that print it again.
+    const first = new Set();
+    const again = new Set();
     for (const address of step.prints) {
       const [origin, ...others] = printedBy.get(address);
-      if (origin !== n - 1) mark(lines[origin], 'origin');
-      for (const k of others) if (k !== n - 1) mark(lines[k], 'match');
+      if (origin !== n - 1) first.add(origin);
+      for (const k of others) if (k !== n - 1) again.add(k);
     }
+    for (const k of first) mark(lines[k], 'origin');
+    for (const k of again) mark(lines[k], 'match');
     statement = showStack(step);
     markWanted();
     for (const [element, value] of wasLocated) if (located.get(element) !== value) element.removeAttribute('aria-current');
@@ -265,7 +262,7 @@
       : 'Line ' + label + ' of ' + printedCount) + ': ';
     // A link focused in the caption goes with it; the focus stays in the caption.
     const linkFocused = caption.contains(document.activeElement) && document.activeElement !== caption;
-    caption.replaceChildren(counter, step.caption, linkLines(step, n));
+    caption.replaceChildren(counter, step.caption, linkLines(first, again));
     if (linkFocused) caption.focus();
     // Every change made, the page is laid out once, for the scrolls.
     revealStep();
@@ -280,9 +277,8 @@
   }
 
   // Scrolls each pane shown to what the step is about: the whole statement,
-  // the current line, the first piece.
-  // Every pane measured first, then every pane scrolled, so that the page
-  // is laid out once.
+  // the current line, the first piece. Every pane is measured first, then
+  // every pane scrolled, so that the page is laid out once.
   function revealStep() {
     const alone = narrow() ? shownView : null;
     const moves = [];
@@ -443,6 +439,7 @@
     }
   };
   const zoomIn = () => zoom(zooms.step);
+  const zoomOut = () => zoom(1 / zooms.step);
   const keys = {
     ArrowRight: () => go(1),
     ArrowLeft: () => go(-1),
@@ -451,7 +448,7 @@
     ' ': togglePlay,
     '+': zoomIn,
     '=': zoomIn,
-    '-': () => zoom(1 / zooms.step),
+    '-': zoomOut,
     0: fit,
     p: () => narrow() && view('program'),
     r: () => narrow() && view('run'),
@@ -465,7 +462,7 @@
     action();
   });
   document.getElementById('zoom-in').addEventListener('click', zoomIn);
-  document.getElementById('zoom-out').addEventListener('click', () => zoom(1 / zooms.step));
+  document.getElementById('zoom-out').addEventListener('click', zoomOut);
   fitButton.addEventListener('click', fit);
   viewButtons.run.addEventListener('click', () => view('run'));
   viewButtons.program.addEventListener('click', () => view('program'));
