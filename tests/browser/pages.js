@@ -95,6 +95,7 @@ export function readPage() {
     matches: marked('match'),
     origins: marked('origin'),
     hash: location.hash,
+    place: document.querySelector('#caption .counter').textContent,
     // The caption's own words, without the step's place or the links to other lines.
     caption: [...document.getElementById('caption').childNodes].filter((node) => node.nodeType === Node.TEXT_NODE)
       .map((node) => node.textContent).join(''),
@@ -145,6 +146,10 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
   expect(seen.origins, `the lines that first printed what step ${want.label} prints`).toEqual(want.origins);
   expect(seen.matches, `the lines printing it again, at step ${want.label}`).toEqual(want.matches);
   expect(seen.caption.length, `the caption at step ${want.label}`).toBeGreaterThan(20);
+  const [printed, unprinted] = want.label.split('.');
+  expect(seen.place, `the caption's start at step ${want.label}`).toBe(unprinted === undefined
+    ? `Line ${printed} of ${lines.length}: `
+    : `Step ${want.label}, not printed, ${printed === '0' ? 'before line 1' : `after line ${printed}`} of ${lines.length}: `);
   // A table given back is drawn like the rows given back before it.
   if (want.pieces.get('table').marks.has('released')) {
     for (const fill of seen.releasedRowHeadFills) {

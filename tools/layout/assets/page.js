@@ -257,8 +257,10 @@
     for (const [element, value] of wasLocated) if (located.get(element) !== value) element.removeAttribute('aria-current');
     for (const [element, value] of located) if (wasLocated.get(element) !== value) element.setAttribute('aria-current', value);
     const label = labels[n - 1];
+    const printedBefore = label.split('.')[0];
     counter.textContent = (label.includes('.')
-      ? 'Step ' + label + ', not printed, after line ' + label.split('.')[0] + ' of ' + printedCount
+      ? 'Step ' + label + ', not printed, ' + (printedBefore === '0' ? 'before line 1' : 'after line ' + printedBefore) +
+        ' of ' + printedCount
       : 'Line ' + label + ' of ' + printedCount) + ': ';
     // A link focused in the caption goes with it; the focus stays in the caption.
     const linkFocused = caption.contains(document.activeElement) && document.activeElement !== caption;
