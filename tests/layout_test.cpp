@@ -1,5 +1,6 @@
 #include "case_name.hpp"
 #include "dot.hpp"
+#include "heap_map.hpp"
 #include "html.hpp"
 #include "options.hpp"
 #include "program.hpp"
@@ -863,8 +864,8 @@ std::vector<Item> items(const std::string& page, std::size_t pieces)
 {
     std::vector<Item> found;
     std::vector<unsigned> marks(pieces);
-    for (const std::string& li : between(page, "<li data-marks=", "</li>")) {
-        const std::string tag = " data-marks=" + li;
+    const std::string list = between(page, "<div id=\"trace\"", "</div>").front();
+    for (const std::string& tag : between(list, "<li", "</li>")) {
         std::istringstream changes(attribute(tag, "data-marks"));
         for (std::string change; std::getline(changes, change, ';');) {
             const auto sign = change.find_first_of("+-");
@@ -872,8 +873,8 @@ std::vector<Item> items(const std::string& page, std::size_t pieces)
             unsigned& piece = marks.at(std::stoul(change.substr(0, sign)));
             piece = change[sign] == '+' ? piece | named : piece & ~named;
         }
-        Item item{unescaped(li.substr(li.find('>') + 1)), marks, {},
-                  words(attribute(tag, "data-prints")),   {},    unescaped(attribute(tag, "data-caption"))};
+        Item item{unescaped(tag.substr(tag.find('>') + 1)), marks, {},
+                  words(attribute(tag, "data-prints")),     {},    unescaped(attribute(tag, "data-caption"))};
         for (const std::string& piece : words(attribute(tag, "data-focus"))) {
             item.focus.push_back(std::stoul(piece));
         }
@@ -1093,7 +1094,7 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
     ASSERT_EQ(drawn.size(), replay.piece_count());
     // The slices tile the picture from the top, each right under the one before.
     const auto slices = bands(page);
-    ASSERT_EQ(slices.size(), n + 2) << "main's array and the table, a slice per row, the ending";
+    ASSERT_EQ(slices.size(), n + 1) << "main's array, the table and the ending's note, then a slice per row";
     Box picture{0, 0, slices.front().width, 0};
     for (const Box& slice : slices) {
         EXPECT_TRUE(slice.x == 0 && slice.y == picture.height && slice.width == picture.width)
@@ -1264,6 +1265,111 @@ TEST(Page, IsRebuiltFromTheParsedTraceSoLineEndsDoNotReachIt)
 {
     const Lines lines = trace_lines(4, 2, base32);
     EXPECT_EQ(layout::to_html(layout::parse(joined(lines, "\r\n"))), layout::to_html(layout::parse(joined(lines))));
+}
+
+// The heap by address: the pieces in address order with the sizes the trace
+// proves, numbered as the program calls new, each placed from the step that
+// first prints its address, and at every step one gap between each two
+// pieces placed, as far apart as their addresses are.
+struct MapCase {
+    const char* name;
+    Lines lines;
+    std::optional<std::uint64_t> pointer;
+};
+
+void PrintTo(const MapCase& c, std::ostream* os)
+{
+    print_case(c, os);
+}
+
+class HeapMapOrder : public testing::TestWithParam<MapCase> {};
+
+TEST_P(HeapMapOrder, PlacesEachPieceAtItsAddressWithTheGapsBetween)
+{
+    const MapCase& given = GetParam();
+    const layout::Replay replay(layout::parse(joined(given.lines)));
+    const layout::HeapMap map = layout::heap_map(replay);
+    const auto& trace = replay.trace();
+    ASSERT_EQ(layout::pointer_bytes(trace), given.pointer);
+    ASSERT_EQ(map.pieces.size(), 1 + 2 * trace.rows.size());
+    ASSERT_EQ(map.placed_count, map.pieces.size());
+    std::map<std::string, std::pair<std::uint64_t, std::size_t>> want{{"table", {trace.table, 1}}};
+    for (std::size_t r = 0; r < trace.rows.size(); ++r) {
+        want["row " + std::to_string(r)] = {trace.rows[r].address, 2 + 2 * r};
+        want["block " + std::to_string(r)] = {trace.rows[r].elements.front(), 3 + 2 * r};
+    }
+    const std::uint64_t n = trace.rows.size();
+    for (std::size_t k = 0; k < map.pieces.size(); ++k) {
+        const auto& piece = map.pieces[k];
+        ASSERT_TRUE(piece.start.has_value()) << piece.role;
+        EXPECT_EQ(*piece.start, want.at(piece.role).first) << piece.role;
+        EXPECT_EQ(piece.allocation, want.at(piece.role).second) << piece.role;
+        if (k > 0) {
+            EXPECT_LT(*map.pieces[k - 1].start, *piece.start) << piece.role << " in address order";
+        }
+        const std::optional<std::uint64_t> bytes =
+            piece.role == "table"            ? (given.pointer ? std::optional(n * *given.pointer) : std::nullopt)
+            : piece.role.starts_with("row ") ? (given.pointer ? std::optional(2 * *given.pointer) : std::nullopt)
+                                             : std::optional<std::uint64_t>(4 * trace.columns);
+        EXPECT_EQ(piece.bytes, bytes) << piece.role;
+        // Placed at the first step that prints its address.
+        const auto& step = replay.steps().at(piece.placed - 1);
+        EXPECT_TRUE(std::count(step.prints.begin(), step.prints.end(), *piece.start) == 1 && step.printed)
+            << piece.role;
+        for (std::size_t s = 0; s + 1 < piece.placed; ++s) {
+            const auto& prints = replay.steps()[s].prints;
+            EXPECT_EQ(std::count(prints.begin(), prints.end(), *piece.start), 0) << piece.role << " printed earlier";
+        }
+    }
+    for (std::size_t step = 1; step <= replay.steps().size(); ++step) {
+        std::vector<std::size_t> placed;
+        for (std::size_t k = 0; k < map.pieces.size(); ++k) {
+            if (map.pieces[k].placed <= step) {
+                placed.push_back(k);
+            }
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> shown;
+        for (const auto& gap : map.gaps) {
+            if (gap.from <= step && (gap.until == 0 || step < gap.until)) {
+                shown.emplace_back(gap.after, gap.before);
+                const auto& low = map.pieces[gap.after];
+                const std::uint64_t end = *low.start + low.bytes.value_or(0);
+                EXPECT_EQ(gap.from_start, !low.bytes.has_value());
+                EXPECT_FALSE(gap.overlap);
+                EXPECT_EQ(gap.bytes, *map.pieces[gap.before].start - end) << "after " << low.role;
+            }
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> consecutive;
+        for (std::size_t k = 1; k < placed.size(); ++k) {
+            consecutive.emplace_back(placed[k - 1], placed[k]);
+        }
+        EXPECT_EQ(shown, consecutive) << "the gaps at step " << step;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Traces, HeapMapOrder,
+                         testing::Values(MapCase{"bits64", trace_lines(4, 2, base64), 8},
+                                         MapCase{"bits32", trace_lines(3, 5, base32), std::nullopt},
+                                         MapCase{"blocks_descend", trace_lines(4, 2, base64, true), 8},
+                                         MapCase{"one_by_one", trace_lines(1, 1, base64), 8}),
+                         case_name<MapCase>);
+
+// Overlapping pieces, which only a trace written by hand can show, are said
+// to overlap, by how much, rather than given a size below zero.
+TEST(HeapMap, SaysWhereAPieceRunsIntoTheNext)
+{
+    // Row object 0 inside block 0.
+    Lines lines;
+    for (std::string line : trace_lines(2, 2, base64)) {
+        const auto at = line.find(hex(base64 + 0x1000));
+        lines.push_back(at == std::string::npos ? line : line.replace(at, hex(base64).size(), hex(base64 + 0x8004)));
+    }
+    const layout::HeapMap map = layout::heap_map(layout::Replay(layout::parse(joined(lines))));
+    const auto overlapping =
+        std::find_if(map.gaps.begin(), map.gaps.end(), [](const auto& gap) { return gap.overlap; });
+    ASSERT_NE(overlapping, map.gaps.end());
+    EXPECT_EQ(map.pieces[overlapping->after].role, "block 0");
+    EXPECT_EQ(overlapping->bytes, 4U);
 }
 
 TEST(Page, EscapesWhatItQuotes)

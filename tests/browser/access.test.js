@@ -55,7 +55,7 @@ test('Tab reaches every control and pane, each shows its focus, and the arrows s
   // A step whose caption links to no other line: a link is a stop of its own.
   await tab.goto(`${url}#1`);
   const reached = [];
-  for (let k = 0; k < 16; ++k) {
+  for (let k = 0; k < 18; ++k) {
     await tab.press('Tab');
     const focused = await tab.evaluate(() => {
       const el = document.activeElement;
@@ -77,7 +77,8 @@ test('Tab reaches every control and pane, each shows its focus, and the arrows s
       description: 'this WebKitGTK window lacked the X focus, held by another test\'s window' });
   }
   expect(reached.map(({ id }) => id)).toEqual(['trace', 'first', 'back', 'next', 'last', 'play', 'unprinted',
-    'keys-button', 'caption', 'zoom-out', 'fit', 'zoom-in', 'marks', 'figure', 'source', 'stack']);
+    'keys-button', 'caption', 'zoom-out', 'fit', 'zoom-in', 'marks', 'figure', 'map', 'one-block', 'source',
+    'stack']);
   if (windowFocus || engine !== 'webkitgtk') {
     expect(reached.filter(({ outline }) => !outline).map(({ id }) => id), 'focused without an outline').toEqual([]);
   }

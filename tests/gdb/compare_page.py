@@ -35,7 +35,7 @@ def page_steps(page):
         templates[number] = [(attributes(tag), text) for tag, text in re.findall(r'<li ([^>]*)>(.*?)</li>', body, re.S)]
     roles = {number: role for number, role in re.findall(r'<g id="p(\d+)" class="[^"]*" data-role="([^"]*)"', page)}
     steps = []
-    for tag, text in re.findall(r'<li (data-marks="[^"]*"[^>]*)>(.*?)</li>', page, re.S):
+    for tag, text in re.findall(r'<li ([^>]*data-stack="[^"]*"[^>]*)>(.*?)</li>', page, re.S):
         attribute = attributes(tag)
         stack = attribute["data-stack"].split(" ")
         values = iter(stack[1:])
@@ -55,7 +55,7 @@ def page_steps(page):
             shown["this"] = html.unescape(this.group(1)) if this else None
             frames.append(shown)
         changes = []
-        for change in filter(None, attribute["data-marks"].split(";")):
+        for change in filter(None, attribute.get("data-marks", "").split(";")):
             piece, sign, names = re.match(r"(\d+)([+-])(.*)", change).groups()
             changes.append((roles[piece], sign, names.split(" ")))
         printed = "unprinted" not in attribute.get("class", "")

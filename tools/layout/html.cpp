@@ -1,5 +1,6 @@
 #include "html.hpp"
 
+#include "heap_map.hpp"
 #include "program.hpp"
 #include "replay.hpp"
 #include "wording.hpp"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -217,22 +219,24 @@ std::string heap_region(int y, int height, int width)
     return rect(region_inset / 2, y, width - region_inset, height, "region heap");
 }
 
-std::string row_band(const Replay& replay, const Columns& at_x, std::size_t r, int width)
+// The last slice holds the picture's bottom margin below its row.
+std::string row_band(const Replay& replay, const Columns& at_x, std::size_t r, int width, int below)
 {
     const Trace& trace = replay.trace();
     const bool failed = replay.failed_row(r);
     const int y = band_top(r) + box_inset;
     const int middle = band_top(r) + pitch / 2;
+    const int band_end = band_top(r) + pitch + below;
     const int inner = text_inset;
     const std::string address = failed ? "" : address_text(trace.rows[r].address);
     const std::string role = std::to_string(r);
     const int table_width = at_x.table_width;
     std::ostringstream out;
-    out << open_band(band_top(r), pitch, width) << heap_region(band_top(r), pitch, width);
+    out << open_band(band_top(r), band_end - band_top(r), width) << heap_region(band_top(r), pitch, width);
     // Its number, then what it holds, and under that, whether that dangles.
     const int value_y = y + 2 * line_height;
     out << open_piece(replay.slot_piece(r), "slot", "slot " + role, {margin, band_top(r), table_width, pitch},
-                      band_top(r), band_top(r) + pitch)
+                      band_top(r), band_end)
         << rect(margin, band_top(r), table_width, pitch) << text(margin + inner, y + line_height, slot_name(r))
         << address_or(margin + inner, value_y, address, "nullptr")
         << text(margin + inner, value_y + line_height, "dangling", "dangling-note")
@@ -243,7 +247,7 @@ std::string row_band(const Replay& replay, const Columns& at_x, std::size_t r, i
     const int row_x = at_x.row_x;
     const int row_width = at_x.row_width;
     out << open_piece(replay.row_piece(r), "row", "row " + role, {row_x, y, row_width, box_height}, band_top(r),
-                      band_top(r) + pitch)
+                      band_end)
         << rect(row_x, y, row_width, box_height, "head")
         << text(row_x + inner, y + line_height, "Array1D " + row_name(r))
         << address_or(row_x + inner, y + 2 * line_height, address, failed ? "maybe allocated" : row_not_printed)
@@ -260,7 +264,7 @@ std::string row_band(const Replay& replay, const Columns& at_x, std::size_t r, i
     if (trace.columns == 0) {
         const int x = at_x.block_x;
         out << open_piece(replay.block_piece(r), "block", "block " + role, {x, y, cell_width, box_height}, band_top(r),
-                          band_top(r) + pitch)
+                          band_end)
             << rect(x, y, cell_width, box_height) << text(x + inner, y + line_height, Columns::block_name(r))
             << text(x + inner, y + 2 * line_height, "0 ints")
             << text(x + inner, y + 3 * line_height, std::string(block_unprinted), "unprinted") << "</g>\n";
@@ -268,7 +272,7 @@ std::string row_band(const Replay& replay, const Columns& at_x, std::size_t r, i
     for (std::size_t j = 0; j < trace.columns; ++j) {
         const int x = at_x.block_x + at(j) * cell_width;
         out << open_piece(replay.cell_piece(r, j), "cell", "cell " + role + " " + std::to_string(j),
-                          {x, y, cell_width, box_height}, band_top(r), band_top(r) + pitch)
+                          {x, y, cell_width, box_height}, band_top(r), band_end)
             << rect(x, y, cell_width, box_height) << text(x + inner, y + line_height, cell_name(r, j))
             << address_or(x + inner, y + 2 * line_height, address_text(trace.rows[r].elements[j]), not_printed[0],
                           not_printed[1])
@@ -289,7 +293,9 @@ std::string picture(const Replay& replay)
     const std::size_t bands = replay.band_count();
     const bool failed = trace.ending == Ending::allocation_failed;
     const int open_end = failed ? open_end_height : 0;
-    const int ending_y = band_top(bands) + open_end + margin;
+    // The ending's note beside main's stack frame, where the picture has room.
+    const int ending_x = array_width + 2 * margin + gap / 2;
+    const int ending_y = array_y;
     const auto note = ending_note(trace);
     const int ending_width = Columns::box_width({note[0].size(), note[1].size()});
     // The cells, an empty block's one box, or the row object of a first row
@@ -298,9 +304,8 @@ std::string picture(const Replay& replay)
         std::max({!trace.rows.empty() ? at_x.block_x + at(std::max<std::size_t>(trace.columns, 1)) * at_x.cell_width
                   : bands > 0         ? at_x.row_x + at_x.row_width
                                       : 0,
-                  margin + array_width, margin + ending_width});
+                  ending_x + ending_width});
     const int width = right + margin;
-    const int height = ending_y + box_height + margin;
     const int inner = text_inset;
     const int table_width = at_x.table_width;
 
@@ -314,14 +319,16 @@ std::string picture(const Replay& replay)
         << R"(<pattern id="crosshatch" width="6" height="6" patternUnits="userSpaceOnUse"><rect width="6" )"
         << R"(height="6"/><path d="M0,0L6,6M6,0L0,6"/></pattern></defs></svg>)" << '\n';
 
-    out << open_band(0, top, width)
+    // Without rows, the first slice is the last, and holds the bottom margin.
+    const int top_end = top + (bands == 0 && !failed ? margin : 0);
+    out << open_band(0, top_end, width)
         << rect(region_inset / 2, frame_top, array_width + 2 * margin - region_inset, frame_bottom - frame_top,
                 "region stack")
         << text(margin, frame_top + line_height - 3, "main's stack frame", "region-name")
         << heap_region(heap_top, top - heap_top, width)
         << text(margin, heap_top + line_height, "the heap: what new allocated", "region-name");
     const std::optional<std::size_t> asked = rows_asked(trace);
-    out << open_piece(Replay::array_piece, "array", "a", {margin, array_y, array_width, box_height}, 0, top)
+    out << open_piece(Replay::array_piece, "array", "a", {margin, array_y, array_width, box_height}, 0, top_end)
         << rect(margin, array_y, array_width, box_height, "head")
         << text(margin + inner, array_y + line_height, "main's a (Array2D)")
         // Not set until the table's allocation has returned: drawn set from the table's line on.
@@ -333,34 +340,31 @@ std::string picture(const Replay& replay)
                 trace.ending == Ending::allocation_failed ? "never constructed" : "lifetime over", "ended-note field")
         << segment(margin, array_y + box_height, margin + array_width, array_y, "cross")
         << arrow(margin + table_width / 2, array_y + box_height, margin + table_width / 2, table_y - arrow_gap)
-        << "</g>\n";
-    // A table of no slots still shows its bottom edge, inside its slice.
-    const int head = box_height - (bands == 0 ? 1 : 0);
-    out << open_piece(Replay::table_piece, "table", "table", {margin, table_y, table_width, head}, 0, top)
-        << rect(margin, table_y, table_width, head, "head") << text(margin + inner, table_y + line_height, "row table")
+        << "</g>\n"
+        << open_piece(Replay::ending_piece, "ending", "ending", {ending_x, ending_y, ending_width, box_height}, 0,
+                      top_end)
+        << rect(ending_x, ending_y, ending_width, box_height) << text(ending_x + inner, ending_y + line_height, note[0])
+        << text(ending_x + inner, ending_y + 2 * line_height, note[1]) << "</g>\n";
+    out << open_piece(Replay::table_piece, "table", "table", {margin, table_y, table_width, box_height}, 0, top_end)
+        << rect(margin, table_y, table_width, box_height, "head")
+        << text(margin + inner, table_y + line_height, "row table")
         << address_or(margin + inner, table_y + 2 * line_height, address_text(trace.table), not_printed[0],
                       not_printed[1])
         << "</g>\n</svg>\n";
 
     for (std::size_t r = 0; r < bands; ++r) {
-        out << row_band(replay, at_x, r, width);
+        out << row_band(replay, at_x, r, width, r + 1 == bands && !failed ? margin : 0);
     }
 
     if (failed) {
         // The table has more slots than these, how many the trace does not say.
         const int y = band_top(bands);
-        out << open_band(y, open_end, width) << heap_region(y, open_end, width) << R"(<g class="open-end">)"
+        out << open_band(y, open_end + margin, width) << heap_region(y, open_end, width) << R"(<g class="open-end">)"
             << segment(margin, y, margin, y + open_end, nullptr)
             << segment(margin + table_width, y, margin + table_width, y + open_end, nullptr)
             << text(margin + inner, y + line_height + 2, "more slots: not in the trace") << "</g></svg>\n";
     }
 
-    const int ending_top = band_top(bands) + open_end;
-    out << open_band(ending_top, height - ending_top, width)
-        << open_piece(Replay::ending_piece, "ending", "ending", {margin, ending_y, ending_width, box_height},
-                      ending_top, height)
-        << rect(margin, ending_y, ending_width, box_height) << text(margin + inner, ending_y + line_height, note[0])
-        << text(margin + inner, ending_y + 2 * line_height, note[1]) << "</g>\n</svg>\n";
     // What the picture shows, as text a screen reader reaches: the script
     // fills it from the pieces' own texts and keeps it to their marks.
     out << R"(<ul id="memory" aria-label="The memory at this step, piece by piece"></ul>)"
@@ -446,9 +450,13 @@ std::string trace_item(const Step& step, AddressIds& address_id, const std::stri
     std::vector<std::size_t> prints(step.prints.size());
     std::transform(step.prints.begin(), step.prints.end(), prints.begin(), std::ref(address_id));
     const std::string this_piece = step.this_piece ? std::to_string(*step.this_piece) : "";
-    std::string item = "<li data-marks=\"" + marks + "\" data-focus=\"" + joined(step.focus) + "\" data-this=\"" +
-                       this_piece + "\" data-prints=\"" + joined(prints) + "\" data-stack=\"" + stack +
-                       "\" data-caption=\"" + escaped(step.caption) + "\"";
+    // An empty attribute is left out: a large trace has thousands.
+    const auto attribute = [](std::string_view name, const std::string& value) {
+        return value.empty() ? std::string() : " " + std::string(name) + "=\"" + value + "\"";
+    };
+    std::string item = "<li" + attribute("data-marks", marks) + attribute("data-focus", joined(step.focus)) +
+                       attribute("data-this", this_piece) + attribute("data-prints", joined(prints)) +
+                       " data-stack=\"" + stack + "\" data-caption=\"" + escaped(step.caption) + "\"";
     if (step.printed) {
         return item + ">" + escaped(step.text) + "</li>\n";
     }
@@ -537,6 +545,131 @@ std::string stack_values(const std::vector<Frame>& frames)
     return out;
 }
 
+// The map's heights: a line of text for the smallest size known, half lines
+// above it, up to four lines; a taller one is drawn shortened, with a break.
+class MapScale {
+public:
+    explicit MapScale(const HeapMap& map)
+        : unit(std::accumulate(map.pieces.begin(), map.pieces.end(), std::uint64_t{0},
+                               [](std::uint64_t least, const HeapMap::Piece& piece) {
+                                   const std::uint64_t size = piece.bytes.value_or(0);
+                                   return size == 0 || (least != 0 && least < size) ? least : size;
+                               }))
+    {
+    }
+    // The class that sets its height, and the words that say it is shortened.
+    [[nodiscard]] std::string height(std::optional<std::uint64_t> bytes) const
+    {
+        const std::uint64_t tall = halves(bytes);
+        return tall > most_halves ? std::string(" broken h8") : " h" + std::to_string(tall);
+    }
+    [[nodiscard]] std::string_view shortened(std::optional<std::uint64_t> bytes) const
+    {
+        return halves(bytes) > most_halves ? ", drawn shortened" : "";
+    }
+    [[nodiscard]] std::string note() const
+    {
+        return unit > 0 ? "Drawn to scale, a line for every " + bytes(unit) +
+                              ", one line at least and four at most: a longer piece or gap is drawn shortened. "
+                        : std::string("No size here is known for certain, so each piece takes one line. ");
+    }
+
+private:
+    static constexpr std::uint64_t most_halves = 8;
+    [[nodiscard]] std::uint64_t halves(std::optional<std::uint64_t> bytes) const
+    {
+        return bytes && unit > 0 ? std::max<std::uint64_t>((4 * *bytes + unit) / (2 * unit), 2) : 2;
+    }
+    std::uint64_t unit;
+};
+
+// A piece, placed at its address or listed as not printed yet. It takes the
+// marks of the picture's pieces data-first to data-last.
+std::string map_entry(const HeapMap::Piece& piece, bool placed, const MapScale& scale)
+{
+    const std::string name = (piece.role == "table" ? std::string("row table") : piece.role) + ", allocation " +
+                             std::to_string(piece.allocation);
+    std::string out = "<li class=\"entry" + (placed ? scale.height(piece.bytes) : std::string()) + "\" data-role=\"" +
+                      piece.role + (placed ? "\" data-start=\"" + address_text(*piece.start) : std::string()) +
+                      "\" data-bytes=\"" + (piece.bytes ? std::to_string(*piece.bytes) : "") + "\" data-first=\"" +
+                      std::to_string(piece.first) + "\" data-last=\"" + std::to_string(piece.last) + "\">";
+    if (placed) {
+        out += "<span class=\"start\">" + address_text(*piece.start) + "</span> ";
+    }
+    out += "<span class=\"name\">" + escaped(name) + "</span>: " + escaped(piece.size) +
+           std::string(placed ? scale.shortened(piece.bytes) : "");
+    if (placed && piece.last > piece.first) {
+        out += "<span class=\"element\"></span>";
+    }
+    return out + "</li>";
+}
+
+// A gap, shown from step data-from until step data-until.
+std::string map_gap(const HeapMap::Gap& space, const MapScale& scale)
+{
+    std::string kind = "between";
+    std::string what = "gap of " + bytes(space.bytes) + std::string(scale.shortened(space.bytes));
+    std::string height = scale.height(space.bytes);
+    if (space.overlap) {
+        kind = "overlap";
+        what = "overlaps the next piece by " + bytes(space.bytes) + ", which no allocator would do";
+        height = " h2";
+    } else if (space.from_start) {
+        kind = "from-start";
+        what = bytes(space.bytes) + " from this start to the next, this piece's own size included";
+        height = " h2";
+    }
+    return "<li class=\"gap" + height + "\" data-gap=\"" + kind + "\" data-bytes=\"" + std::to_string(space.bytes) +
+           "\" data-from=\"" + std::to_string(space.from) + "\" data-until=\"" +
+           (space.until != 0 ? std::to_string(space.until) : "") + "\">" + what + "</li>";
+}
+
+// The same elements as a built-in int[R][C] would hold them; the script
+// draws its cells from the shape.
+std::string one_block(const Trace& trace)
+{
+    const std::optional<std::size_t> rows = rows_asked(trace);
+    const std::optional<std::size_t> columns = row_length(trace);
+    std::string out = R"(<div id="one-block" tabindex="0" role="region" aria-label="The same elements as one block")";
+    if (!rows || !columns) {
+        return out + "><h2>As one block</h2><p class=\"note\">The trace does not tell how many rows main asked for, "
+                     "so it cannot tell the size of one block holding them all.</p></div>";
+    }
+    const std::string r = std::to_string(*rows);
+    const std::string c = std::to_string(*columns);
+    const std::string size = std::to_string(int_bytes);
+    return out + " data-rows=\"" + r + "\" data-columns=\"" + c + "\" data-element-bytes=\"" + size +
+           "\"><h2>As one int[" + r + "][" + c + "]: " + bytes(int_bytes * *rows * *columns) +
+           ", [i][j] at (i &times; " + c + " + j) &times; " + size + "</h2></div>";
+}
+
+// The heap by address, beside the same array as one block.
+std::string heap_pane(const Replay& replay)
+{
+    const HeapMap map = heap_map(replay);
+    const MapScale scale(map);
+    std::string out = R"(<section id="heap" aria-label="The heap by address, and the same array as one block">)"
+                      R"(<div id="map" tabindex="0" role="region" aria-label="The heap by address">)"
+                      "<h2>The heap by address, lowest first</h2><ol class=\"strip\">";
+    for (std::size_t k = 0; k < map.placed_count; ++k) {
+        out += map_entry(map.pieces[k], true, scale);
+        for (const HeapMap::Gap& space : map.gaps) {
+            if (space.after == k) {
+                out += map_gap(space, scale);
+            }
+        }
+    }
+    out += "</ol><h2>Allocated, address not printed yet</h2><ul class=\"pending\">";
+    for (const HeapMap::Piece& piece : map.pieces) {
+        out += map_entry(piece, false, scale);
+    }
+    return out + "</ul><p class=\"note\">" + scale.note() +
+           "A gap is space this program's new had not allocated at that step. It may hold the allocator's own "
+           "bookkeeping and rounding, the C library's blocks (such as the buffer of standard output), or pieces "
+           "whose addresses are not printed yet.</p></div>" +
+           one_block(replay.trace()) + "</section>";
+}
+
 // What each mark of the picture means, scrolling on its own where a narrow
 // window leaves it too little room. The marks a piece's own texts do not
 // already say are also put in words in the text beside the picture
@@ -601,7 +734,9 @@ std::string to_html(const Trace& trace)
          << R"(<button id="view-run" type="button" aria-pressed="true" aria-controls="trace run" )"
          << R"html(title="the trace, the caption and the picture (r)">Run</button>)html"
          << R"(<button id="view-program" type="button" aria-pressed="false" aria-controls="program" )"
-         << R"html(title="the statement and the call stack (p)">Program</button></div>)html"
+         << R"html(title="the statement and the call stack (p)">Program</button>)html"
+         << R"(<button id="view-map" type="button" aria-pressed="false" aria-controls="heap" )"
+         << R"html(title="the heap by address, and the array as one block (m)">Map</button></div>)html"
          << "</header>\n<main>\n"
          << R"(<div id="trace" tabindex="0" role="region" aria-label="The trace"><ol aria-label="The trace's lines">)"
          << '\n';
@@ -642,7 +777,8 @@ std::string to_html(const Trace& trace)
          << "what the marks mean</button></div>\n"
          << R"(<div id="figure" tabindex="0" role="region" aria-label="The picture of memory">)" << picture(replay)
          << "</div>\n"
-         << legend << "\n</section>\n<section id=\"program\" aria-label=\"The program\">\n"
+         << legend << "\n</section>\n"
+         << heap_pane(replay) << "\n<section id=\"program\" aria-label=\"The program\">\n"
          << source_pane() << "\n<h2 id=\"stack-heading\">Call stack, innermost first</h2>\n"
          << "<ol id=\"stack\" tabindex=\"0\" aria-labelledby=\"stack-heading\"></ol>\n</section>\n</main>\n"
          << templates << "<script>" << assets::script << "</script>\n</body>\n</html>\n";

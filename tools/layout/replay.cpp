@@ -23,17 +23,6 @@ std::string mark::names_of(unsigned marks)
 
 namespace {
 
-// Every platform the trace comes from has a 4-byte int; the parser holds each
-// row's elements to that step.
-constexpr std::uint64_t int_bytes = 4;
-
-// A distance between two addresses: on a 64-bit trace read by a 32-bit tool,
-// wider than a count.
-std::string bytes(std::uint64_t n)
-{
-    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
-}
-
 std::string count_text(std::optional<std::size_t> count, std::string_view unknown)
 {
     return count ? std::to_string(*count) : std::string(unknown);
@@ -74,6 +63,30 @@ std::string block_placement(const Trace& trace, std::size_t r)
         out += " The gap is storage this program did not ask for";
     }
     return out + ": each piece is an allocation of its own, placed where the allocator chose.";
+}
+
+// What the address map shows between row r's object and its block, from
+// their addresses and, where the trace proves it, the object's size.
+std::string object_and_block(const Trace& trace, std::size_t r)
+{
+    const std::uint64_t object = trace.rows[r].address;
+    const std::uint64_t block = trace.rows[r].elements.front();
+    const std::string name = "row object " + std::to_string(r);
+    const std::optional<std::uint64_t> pointer = pointer_bytes(trace);
+    if (block < object) {
+        const std::uint64_t end = block + int_bytes * trace.columns;
+        return end <= object ? " On the address map, its block ends " + bytes(object - end) + " before " + name +
+                                   " starts: space this program's new did not allocate."
+                             : "";
+    }
+    if (!pointer) {
+        return " On the address map, " + name + " starts " + bytes(block - object) +
+               " before its block: its own 8 bytes (on a 32-bit build) or 16 (on a 64-bit one) among them.";
+    }
+    const std::uint64_t end = object + 2 * *pointer;
+    return end <= block ? " On the address map, " + name + "'s " + bytes(2 * *pointer) + " end " + bytes(block - end) +
+                              " before its block starts: space this program's new did not allocate."
+                        : "";
 }
 
 } // namespace
@@ -328,11 +341,15 @@ void Replay::row_object(std::size_t r)
                : "Row object " + std::to_string(r) + " goes into slot " + std::to_string(r) + ".";
     if (run.columns == 0) {
         caption += " Its block is empty, so its constructor printed no element lines.";
-    } else if (r > 0) {
+    } else if (r == 0) {
+        caption += object_and_block(run, r);
+    }
+    if (run.columns > 0 && r > 0) {
         caption += " " + block_placement(run, r);
         if (r == 1 && run.ending != Ending::allocation_failed) {
             caption += " A built-in int[" + std::to_string(n) + "][" + std::to_string(run.columns) +
-                       "] would be one block of " + bytes(int_bytes * n * run.columns) + ", its rows back to back.";
+                       "] would be one block of " + bytes(int_bytes * n * run.columns) +
+                       ", its rows back to back, as drawn beside the address map.";
         }
     }
     // After the last row the array is built, unless building one more failed.
@@ -411,6 +428,15 @@ void Replay::fill()
             caption = cell_name(i, j) + ": " + row_name(i - 1) + " is done, so i moves on to " + row_name(i) + ".";
         } else {
             caption = cell_name(i, j) + ": j moves along the row.";
+        }
+        // How a[i][j] finds the element here, against one block's single
+        // offset: said for the first two rows, since a page holds 64.
+        if (j == 0 && i <= 1) {
+            caption += " a[" + std::to_string(i) + "][0] reads slot " + std::to_string(i) +
+                       " of the table, then that row object's data, then element 0. As one int[" +
+                       std::to_string(run.rows.size()) + "][" + std::to_string(run.columns) + "], it would lie " +
+                       bytes(int_bytes * i * run.columns) + " from the block's start: (" + std::to_string(i) + " × " +
+                       std::to_string(run.columns) + " + 0) × " + std::to_string(int_bytes) + ", one offset.";
         }
         add({fill_line(row.elements[j], row.address),
              std::move(caption),

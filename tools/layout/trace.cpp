@@ -2,8 +2,10 @@
 
 #include "wording.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -13,7 +15,7 @@ namespace layout {
 namespace {
 
 constexpr int hex_base = 16;
-constexpr std::uint64_t int_size = 4;
+constexpr std::uint64_t pointer_wide = 8;
 
 } // namespace
 
@@ -61,6 +63,21 @@ std::optional<std::size_t> rows_asked(const Trace& trace)
 std::optional<std::size_t> row_length(const Trace& trace)
 {
     return trace.rows.empty() ? std::nullopt : std::optional(trace.columns);
+}
+
+std::optional<std::uint64_t> pointer_bytes(const Trace& trace)
+{
+    std::uint64_t highest = trace.table;
+    for (const Row& row : trace.rows) {
+        highest = std::max(highest, row.address);
+        for (const std::uint64_t element : row.elements) {
+            highest = std::max(highest, element);
+        }
+    }
+    if (highest > std::numeric_limits<std::uint32_t>::max()) {
+        return pointer_wide;
+    }
+    return std::nullopt;
 }
 
 TraceError::TraceError(std::size_t line, const std::string& expected)
@@ -185,9 +202,9 @@ private:
             wrong("the row object line of row " + std::to_string(r) + " after its " + std::to_string(trace.columns) +
                   " elements");
         }
-        if (!row.elements.empty() && element != row.elements.back() + int_size) {
+        if (!row.elements.empty() && element != row.elements.back() + int_bytes) {
             wrong("element " + cell_name(r, row.elements.size()) + " at " +
-                  address_text(row.elements.back() + int_size) + ", 4 above the element before it");
+                  address_text(row.elements.back() + int_bytes) + ", 4 above the element before it");
         }
         row.elements.push_back(element);
     }

@@ -31,6 +31,10 @@ std::string table_line(std::uint64_t address); // the row table's line, and each
 std::string element_line(std::uint64_t address);
 std::string fill_line(std::uint64_t element, std::uint64_t row);
 
+// Every platform the trace comes from has a 4-byte int; the parser holds each
+// row's elements to that step.
+constexpr std::uint64_t int_bytes = 4;
+
 // The row and element that the value line reads back.
 constexpr std::size_t read_row = 1;
 constexpr std::size_t read_column = 1;
@@ -59,6 +63,10 @@ struct Trace {
 std::optional<std::size_t> rows_asked(const Trace& trace);
 // The length of every row, which a trace without rows cannot show.
 std::optional<std::size_t> row_length(const Trace& trace);
+// The pointer width of the build that printed the trace, in bytes, where the
+// trace proves it: an address above 32 bits. A trace of lower addresses may
+// come from a 32-bit build or a 64-bit one.
+std::optional<std::uint64_t> pointer_bytes(const Trace& trace);
 
 // Any input the tool will not turn into an output, with the reason.
 class Refusal : public std::runtime_error {

@@ -9,6 +9,11 @@ std::string counted(std::size_t n, std::string_view noun)
     return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
 }
 
+std::string bytes(std::uint64_t n)
+{
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
 std::string cell_name(std::size_t row, std::size_t column)
 {
     return "[" + std::to_string(row) + "][" + std::to_string(column) + "]";

@@ -5,13 +5,17 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 // How the tool names what a trace shows, in every output.
 namespace layout {
 
-std::string counted(std::size_t n, std::string_view noun);     // "1 row", "2 rows"
+std::string counted(std::size_t n, std::string_view noun); // "1 row", "2 rows"
+// A distance between two addresses, or a size: on a 64-bit trace read by a
+// 32-bit tool, wider than a count.
+std::string bytes(std::uint64_t n);                            // "1 byte", "16 bytes"
 std::string cell_name(std::size_t row, std::size_t column);    // "[1][0]"
 std::string row_name(std::size_t row);                         // "row 1"
 std::string slot_name(std::size_t row);                        // "[1]", the table's slot for a row

@@ -88,6 +88,41 @@
       return [piece.id, { item, said }];
     }),
   );
+  // The heap by address: each entry takes the marks of the picture's pieces
+  // it stands for (a block, those of its first cell), with the halo where any
+  // of them has it; each gap shows over the steps it lasts.
+  const mapPane = document.getElementById('map');
+  const twins = new Map();
+  mapPane.querySelectorAll('[data-first]').forEach((entry) => {
+    const twin = { entry, kind: entry.getAttribute('class'), first: Number(entry.dataset.first),
+      last: Number(entry.dataset.last), element: entry.querySelector('.element'),
+      placed: entry.parentElement.classList.contains('strip') };
+    for (let k = twin.first; k <= twin.last; ++k) {
+      if (!twins.has('p' + k)) twins.set('p' + k, []);
+      twins.get('p' + k).push(twin);
+    }
+  });
+  const gaps = Array.from(mapPane.querySelectorAll('[data-gap]'), (gap) => ({
+    gap, from: Number(gap.dataset.from), until: gap.dataset.until ? Number(gap.dataset.until) : Infinity, on: null,
+  }));
+  let mapFocus = null;
+  // The same elements as one block, laid out as the tool gives its shape.
+  const oneBlock = document.getElementById('one-block');
+  const blockCells = new Map();
+  if (oneBlock.dataset.rows) {
+    const [rows, columns, size] = ['rows', 'columns', 'elementBytes'].map((name) => Number(oneBlock.dataset[name]));
+    const list = oneBlock.appendChild(document.createElement('ol'));
+    for (let i = 0; i < rows; ++i) {
+      for (let j = 0; j < columns; ++j) {
+        const cell = list.appendChild(document.createElement('li'));
+        cell.dataset.role = `cell ${i} ${j}`;
+        cell.dataset.offset = String((i * columns + j) * size);
+        cell.textContent = `[${i}][${j}] +${cell.dataset.offset}`;
+        blockCells.set(cell.dataset.role, { cell, kind: j ? 'cell' : 'cell row-start' });
+      }
+    }
+  }
+  let blockFocus = null;
   const source = document.getElementById('source');
   const sourceLines = new Map(
     Array.from(document.querySelectorAll('#source [data-line]'), (el) => [el.dataset.file + ':' + el.dataset.line, el]),
@@ -216,6 +251,49 @@
     return seenOn.childNodes.length ? seenOn : '';
   }
 
+  // The map's entries and the one block's cells for the pieces touched.
+  function drawHeap(n, step, touched) {
+    const ids = new Set(step.focus.map((piece) => piece.id));
+    const redraw = new Set();
+    for (const id of touched) for (const twin of twins.get(id) || []) redraw.add(twin);
+    mapFocus = null;
+    for (const twin of redraw) {
+      let focused = -1;
+      for (let k = twin.first; k <= twin.last && focused < 0; ++k) if (ids.has('p' + k)) focused = k;
+      twin.entry.setAttribute('class', twin.kind + ' ' + [...state.get('p' + twin.first)].join(' ') +
+        (focused >= 0 ? ' focus' : ''));
+      if (twin.element && focused >= 0) {
+        const share = 100 / (twin.last - twin.first + 1);
+        twin.element.style.left = (focused - twin.first) * share + '%';
+        twin.element.style.width = share + '%';
+      }
+    }
+    // The entries in sight, the placed one of a piece once its address is
+    // printed: from the first on the map to the last, the first piece the
+    // step is about kept in sight where they do not all fit.
+    const inSight = step.focus.map((piece) => (twins.get(piece.id) || [])
+      .find((t) => t.placed === t.entry.classList.contains('shown'))).filter(Boolean);
+    if (inSight.length) {
+      const order = (a, b) => (a.entry.compareDocumentPosition(b.entry) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1);
+      const sorted = inSight.map((twin) => twin).sort(order);
+      mapFocus = [inSight[0].entry, sorted[0].entry, sorted[sorted.length - 1].entry];
+    }
+    for (const gap of gaps) {
+      const on = gap.from <= n && n < gap.until;
+      if (gap.on !== on) gap.gap.hidden = !(gap.on = on);
+    }
+    blockFocus = null;
+    for (const id of touched) {
+      const piece = document.getElementById(id);
+      const twin = blockCells.get(piece.dataset.role);
+      if (!twin) continue;
+      const focused = ids.has(id);
+      twin.cell.setAttribute('class', twin.kind + (state.get(id).has('written') ? ' written' : '') +
+        (focused ? ' focus' : ''));
+      if (focused) blockFocus = twin.cell;
+    }
+  }
+
   function show(n) {
     n = Math.min(Math.max(n, 1), total);
     const step = steps[n - 1];
@@ -237,6 +315,7 @@
         .map((name) => ', ' + says.get(name))
         .join('');
     }
+    drawHeap(n, step, touched);
     const wasLocated = located;
     located = new Map([[lines[n - 1], 'step']]);
     line = n;
@@ -284,11 +363,19 @@
   function revealStep() {
     const alone = narrow() ? shownView : null;
     const moves = [];
-    if (statement && alone !== 'run') moves.push([source, shiftToShow(source, statement[0], statement[1])]);
-    if (alone !== 'program') {
+    if (statement && alone !== 'run' && alone !== 'map') moves.push([source, shiftToShow(source, statement[0], statement[1])]);
+    if (alone === null || alone === 'run') {
       moves.push([traceList, shiftToShow(traceList, lines[line - 1])]);
       const focus = steps[line - 1].focus;
       if (focus.length) moves.push([figure, shiftToShow(figure, focus[0])]);
+    }
+    if (alone === null || alone === 'map') {
+      if (mapFocus) {
+        const [about, first, last] = mapFocus;
+        const span = last.getBoundingClientRect().bottom - first.getBoundingClientRect().top;
+        moves.push([mapPane, span <= mapPane.clientHeight ? shiftToShow(mapPane, first, last) : shiftToShow(mapPane, about)]);
+      }
+      if (blockFocus) moves.push([oneBlock, shiftToShow(oneBlock, blockFocus)]);
     }
     for (const [pane, [x, y]] of moves) if (x || y) pane.scrollBy(x, y);
   }
@@ -338,7 +425,7 @@
     setScale(scale * factor);
   };
   new ResizeObserver(() => {
-    if (fitting && !(narrow() && shownView === 'program')) setScale(fitScale());
+    if (fitting && !(narrow() && shownView !== 'run')) setScale(fitScale());
   }).observe(figure);
 
   // A button that shows or hides a part of the page.
@@ -357,11 +444,13 @@
   // In a narrow window, the run or the program.
   const main = document.querySelector('main');
   const views = document.getElementById('views');
-  const viewButtons = { run: document.getElementById('view-run'), program: document.getElementById('view-program') };
+  const viewButtons = { run: document.getElementById('view-run'), program: document.getElementById('view-program'),
+    map: document.getElementById('view-map') };
   let shownView = 'run';
   function view(name) {
     shownView = name;
     main.classList.toggle('program-view', name === 'program');
+    main.classList.toggle('map-view', name === 'map');
     for (const [which, button] of Object.entries(viewButtons)) button.setAttribute('aria-pressed', String(which === name));
     if (name === 'run' && fitting) setScale(fitScale());
     revealStep();
@@ -440,6 +529,9 @@
       pane.scrollBy({ left: direction * 40 });
     }
   };
+  // A key for a view does nothing in a wide window, which shows them all, and
+  // is left to the browser there.
+  const narrowView = (name) => (narrow() ? view(name) : false);
   const zoomIn = () => zoom(zooms.step);
   const zoomOut = () => zoom(1 / zooms.step);
   const keys = {
@@ -452,22 +544,23 @@
     '=': zoomIn,
     '-': zoomOut,
     0: fit,
-    p: () => narrow() && view('program'),
-    r: () => narrow() && view('run'),
+    p: () => narrowView('program'),
+    r: () => narrowView('run'),
+    m: () => narrowView('map'),
   };
   // + is a shifted key on many keyboards.
   const shifted = { ArrowRight: sideways(1), ArrowLeft: sideways(-1), '+': zoomIn };
   document.addEventListener('keydown', (event) => {
     const action = (event.shiftKey ? shifted : keys)[event.key];
     if (!action || event.altKey || event.ctrlKey || event.metaKey) return;
-    event.preventDefault();
-    action();
+    if (action() !== false) event.preventDefault();
   });
   document.getElementById('zoom-in').addEventListener('click', zoomIn);
   document.getElementById('zoom-out').addEventListener('click', zoomOut);
   fitButton.addEventListener('click', fit);
   viewButtons.run.addEventListener('click', () => view('run'));
   viewButtons.program.addEventListener('click', () => view('program'));
+  viewButtons.map.addEventListener('click', () => view('map'));
   window.addEventListener('hashchange', () => show(fromHash()));
   setScale(fitScale());
   show(fromHash());
