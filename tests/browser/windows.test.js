@@ -8,7 +8,7 @@ import { pageOf, pictureState } from './pages.js';
 // In the page: steps from the first step to the last and lists, for each
 // step, what is out of place. `wide`: the run beside the program, where the
 // whole picture must fit its pane at a readable size; otherwise a narrow
-// window, which shows the run or the program, switched by p and r.
+// window, which shows the run or the program, switched by p and r (m shows the map).
 function outOfPlace(wide) {
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   const pictureScale = () => {
@@ -149,7 +149,7 @@ test('zoom in, out and fit, by button and by key; the zoom stays from step to st
   await expectScale(1, 'true', 'Fit');
 });
 
-test('a narrow window: the keys hint folds behind its button, and the program is a tap away', async ({ tab }) => {
+test('a narrow window: the keys hint folds behind its button, and the program and the map are a tap away', async ({ tab }) => {
   const { url } = pageOf('4x2');
   await tab.resize(390, 844);
   await tab.goto(`${url}#14`);
@@ -158,15 +158,30 @@ test('a narrow window: the keys hint folds behind its button, and the program is
     expanded: document.getElementById('keys-button').getAttribute('aria-expanded'),
     program: Boolean(document.getElementById('source').offsetParent),
     run: Boolean(document.getElementById('figure').offsetParent),
+    map: Boolean(document.getElementById('map').offsetParent),
   }));
-  expect(await state()).toEqual({ hint: false, expanded: 'false', program: false, run: true });
+  const only = (view) => ({ hint: false, expanded: 'false', program: view === 'program', run: view === 'run',
+    map: view === 'map' });
+  expect(await state()).toEqual(only('run'));
   await tab.click('#keys-button');
-  expect(await state()).toEqual({ hint: true, expanded: 'true', program: false, run: true });
+  expect(await state()).toEqual({ ...only('run'), hint: true, expanded: 'true' });
   await tab.click('#keys-button');
   await tab.click('#view-program');
-  expect(await state()).toEqual({ hint: false, expanded: 'false', program: true, run: false });
+  expect(await state()).toEqual(only('program'));
+  await tab.click('#view-map');
+  expect(await state()).toEqual(only('map'));
+  // The step's piece, block 0 as [0][0] is written at line 14, in sight on the map.
+  expect(await tab.evaluate(() => {
+    const entry = document.querySelector('#map .strip .entry.focus[data-role="block 0"]');
+    const [r, p] = [entry.getBoundingClientRect(), document.getElementById('map').getBoundingClientRect()];
+    return r.top >= p.top && r.bottom <= p.bottom;
+  })).toBe(true);
+  await tab.press('r');
+  expect(await state()).toEqual(only('run'));
+  await tab.press('m');
+  expect(await state()).toEqual(only('map'));
   await tab.click('#view-run');
-  expect(await state()).toEqual({ hint: false, expanded: 'false', program: false, run: true });
+  expect(await state()).toEqual(only('run'));
   // Line 14 prints the addresses lines 2 and 4 printed first: the caption's links go there.
   await tab.click('#caption a[href="#2"]');
   await expect.poll(() => tab.evaluate(() => document.querySelector('#trace li.current').textContent))

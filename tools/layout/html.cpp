@@ -608,7 +608,8 @@ std::string map_entry(const HeapMap::Piece& piece, bool placed, const MapScale& 
 std::string map_gap(const HeapMap::Gap& space, const MapScale& scale)
 {
     std::string kind = "between";
-    std::string what = "gap of " + bytes(space.bytes) + std::string(scale.shortened(space.bytes));
+    std::string what = space.bytes == 0 ? std::string("no gap: the next piece starts where this one ends")
+                                        : "gap of " + bytes(space.bytes) + std::string(scale.shortened(space.bytes));
     std::string height = scale.height(space.bytes);
     if (space.overlap) {
         kind = "overlap";
@@ -705,7 +706,8 @@ constexpr std::string_view legend =
 // The one rule for the keys, since the arrows could both step and scroll.
 constexpr std::string_view keys =
     "<p id=\"keys\" hidden>&larr; &rarr; step, wherever the focus is; Home, End: first, last step; space: play, "
-    "pause; + &minus; 0: zoom the picture in, out, to fit; in a narrow window, p and r: the program, the run. "
+    "pause; + &minus; 0: zoom the picture in, out, to fit; in a narrow window, p, r and m: the program, the run, the "
+    "map. "
     "In a pane reached by Tab, &uarr; &darr; scroll it, and Shift+&larr; Shift+&rarr; scroll it sideways.</p>";
 
 } // namespace

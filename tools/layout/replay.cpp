@@ -348,8 +348,7 @@ void Replay::row_object(std::size_t r)
         caption += " " + block_placement(run, r);
         if (r == 1 && run.ending != Ending::allocation_failed) {
             caption += " A built-in int[" + std::to_string(n) + "][" + std::to_string(run.columns) +
-                       "] would be one block of " + bytes(int_bytes * n * run.columns) +
-                       ", its rows back to back, as drawn beside the address map.";
+                       "] would be one block of " + bytes(int_bytes * n * run.columns) + ", its rows back to back.";
         }
     }
     // After the last row the array is built, unless building one more failed.
