@@ -2,7 +2,7 @@
 // once its address is printed and not before, at the trace's address, in
 // address order, with the sizes the trace proves and the gaps between them.
 import { expect, test } from './fixture.js';
-import { files, gdbFiles, pageOf, runs } from './pages.js';
+import { files, pageOf, runs } from './pages.js';
 import { expectedSteps, printed } from './trace.js';
 
 // What the trace proves of each piece: its address, the step it is printed
@@ -123,26 +123,3 @@ test('a 64 x 64 map keeps the piece of each step in view', async ({ tab }) => {
     expect(place.inView, `${place.role}, of step ${label}, in view`).toBe(true);
   }
 });
-
-// Against gdb's record of the same run: every size the map gives is the size
-// operator new was asked for at that address, and every allocation's number
-// is its place among the run's calls of new.
-for (const name of ['4x2', '3x5', '1x2', '4x0', '4x2.allocation_4_fails', '3x2.allocation_6_fails']) {
-  test(`${name}: the map's sizes and numbers are those gdb saw new give`, async ({ tab }) => {
-    const { records, url } = gdbFiles(name);
-    const news = records.filter((record) => record.call?.startsWith('new'));
-    await tab.goto(url);
-    await tab.press('End');
-    const entries = await tab.evaluate(() => [...document.querySelectorAll('#map .strip .entry')].map((el) => ({
-      role: el.dataset.role, start: el.dataset.start, bytes: el.dataset.bytes,
-      allocation: Number(/allocation (\d+)/.exec(el.querySelector('.name').textContent)[1]),
-    })));
-    expect(entries.length).toBeGreaterThan(0);
-    for (const entry of entries) {
-      const k = news.findIndex((record) => record.address === Number(BigInt('0x' + entry.start)));
-      expect(k, `${entry.role} among gdb's calls of new`).toBeGreaterThanOrEqual(0);
-      expect(entry.allocation, `${entry.role}'s number`).toBe(k + 1);
-      if (entry.bytes !== '') expect(Number(entry.bytes), `${entry.role}'s size`).toBe(news[k].size);
-    }
-  });
-}

@@ -17,7 +17,10 @@ The page's steps, printed and not, must be gdb's events in gdb's order:
 - at every step, the heap pieces the page draws as live (allocated and not
   given back) are exactly the allocations gdb has seen made and not freed:
   the table, each row object and each row's block, known by the page's call
-  that made them and checked against the addresses the trace printed.
+  that made them and checked against the addresses the trace printed;
+- on the heap by address, each piece placed at an address is gdb's
+  allocation there: its number is its place among gdb's calls of new, and a
+  size the page gives is the size new was asked for.
 """
 import html
 import json
@@ -226,11 +229,33 @@ class Comparison:
         self.printed_addresses()
 
 
+def map_problems(records, page):
+    """The map's placed pieces against gdb's calls of new."""
+    news = [r for r in records if r.get("call", "").startswith("new")]
+    strip = re.search(r'<ol class="strip">(.*?)</ol>', page, re.S)
+    entries = re.findall(r'<li class="entry[^"]*" ([^>]*)>.*?allocation (\d+)', strip.group(1)) if strip else []
+    problems = [] if entries else ["the map places no piece"]
+    for tag, number in entries:
+        entry = attributes(tag)
+        at = [k for k, record in enumerate(news) if record["address"] == int(entry["data-start"], 16)]
+        if len(at) != 1:
+            problems.append(f"the map's {entry['data-role']} is at no address gdb's new gave")
+            continue
+        if int(number) != at[0] + 1:
+            problems.append(f"the map's {entry['data-role']} is allocation {number}, gdb's call {at[0] + 1} of new")
+        if entry["data-bytes"] and int(entry["data-bytes"]) != news[at[0]]["size"]:
+            problems.append(f"the map's {entry['data-role']} is {entry['data-bytes']} bytes, "
+                            f"gdb's new was asked for {news[at[0]]['size']}")
+    return problems
+
+
 def main():
     records = [json.loads(line) for line in open(sys.argv[1])]
-    steps = page_steps(open(sys.argv[2], encoding="utf-8").read())
+    page = open(sys.argv[2], encoding="utf-8").read()
+    steps = page_steps(page)
     comparison = Comparison(records, steps)
     comparison.run()
+    comparison.problems += map_problems(records, page)
     for problem in comparison.problems[:40]:
         print(problem)
     if comparison.problems:
@@ -238,7 +263,7 @@ def main():
         return 1
     calls = sum(1 for r in records if "call" in r)
     print(f"{len(steps)} steps: gdb's {len(records) - calls} lines and {calls} calls of the allocator, "
-          "every frame and the live heap as gdb shows them")
+          "every frame, the live heap and the map's pieces as gdb shows them")
     return 0
 
 
