@@ -3,7 +3,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { expect } from './fixture.js';
-import { expectedAfter, expectedSteps, parseTrace } from './trace.js';
+import { expectedAfter, expectedSteps, parseTrace, provenPieces } from './trace.js';
 
 const build = path.resolve(process.env.ARRAYS_BUILD || new URL('../../build', import.meta.url).pathname);
 
@@ -102,6 +102,10 @@ export function readPage() {
     pieces,
     focus,
     self,
+    // The heap by address as drawn: its pieces and gaps in sight, in order.
+    map: [...document.querySelectorAll('#map .strip > li')].filter((el) => getComputedStyle(el).display !== 'none')
+      .map((el) => ({ gap: el.hasAttribute('data-gap'), kind: el.dataset.gap, role: el.dataset.role,
+        start: el.dataset.start, bytes: el.dataset.bytes })),
     // As drawn: the table's head beside the heads of the rows released.
     tableHeadFill: headFill(document.querySelector('svg .piece.table')),
     releasedRowHeadFills: [...document.querySelectorAll('svg .piece.row.released:not(.uncertain)')].map(headFill),
@@ -150,11 +154,37 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
   expect(seen.place, `the caption's start at step ${want.label}`).toBe(unprinted === undefined
     ? `Line ${printed} of ${lines.length}: `
     : `Step ${want.label}, not printed, ${printed === '0' ? 'before line 1' : `after line ${printed}`} of ${lines.length}: `);
+  checkMap(seen.map, lines, want.label);
   // A table given back is drawn like the rows given back before it.
   if (want.pieces.get('table').marks.has('released')) {
     for (const fill of seen.releasedRowHeadFills) {
       expect(seen.tableHeadFill, `the table's head at step ${want.label}`).toBe(fill);
     }
+  }
+}
+
+// The heap by address at a step: exactly the pieces printed by then, each
+// at the trace's address, in address order, with the sizes the trace proves,
+// and one gap between each two, as far apart as their addresses are.
+const proven = new WeakMap();
+export function checkMap(entries, lines, label) {
+  if (!proven.has(lines)) proven.set(lines, provenPieces(lines));
+  const address = (piece) => BigInt('0x' + piece.start);
+  const linesShown = Number(label.split('.')[0]);
+  const want = proven.get(lines).filter((piece) => piece.line <= linesShown)
+    .sort((a, b) => (address(a) < address(b) ? -1 : 1));
+  const placed = entries.filter((entry) => !entry.gap);
+  expect(placed.map(({ role, start, bytes }) => `${role} at ${start}, ${bytes || '?'} bytes`),
+    `the pieces on the map at step ${label}`)
+    .toEqual(want.map(({ role, start, bytes }) => `${role} at ${start}, ${bytes ?? '?'} bytes`));
+  expect(entries.map((entry) => (entry.gap ? 'gap' : 'piece')).join(' '), `the map's order at step ${label}`)
+    .toBe(placed.map(() => 'piece').join(' gap '));
+  for (let i = 1; i < entries.length; i += 2) {
+    const [low, gap, high] = [want[(i - 1) / 2], entries[i], want[(i + 1) / 2]];
+    const distance = address(high) - address(low) - (low.bytes ?? 0n);
+    expect({ kind: gap.kind, bytes: gap.bytes }, `the gap after ${low.role} at step ${label}`).toEqual(
+      { kind: low.bytes === null ? 'from-start' : distance < 0n ? 'overlap' : 'between',
+        bytes: String(distance < 0n ? -distance : distance) });
   }
 }
 

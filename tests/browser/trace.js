@@ -207,3 +207,26 @@ export function expectedAfter(lines, n, run = expectedSteps(lines)) {
   return { pieces, focus: current.focus, self: current.self ? [current.self] : [], label: current.label,
     origins: [...new Set(origins)].sort((a, b) => a - b), matches: [...new Set(matches)].sort((a, b) => a - b) };
 }
+
+// What the trace proves of each piece: its address, the step it is printed
+// at, and its size in bytes, or null where the build's pointer width is not
+// proven (every address under 2^32) or the row count is not in the trace.
+export function provenPieces(lines) {
+  const hex = (text) => BigInt('0x' + text);
+  const rowLines = lines.filter((line, k) => k > 0 && line.startsWith('[2] '));
+  let columns = 0;
+  while (columns + 1 < lines.length && lines[columns + 1].startsWith('[1] ')) ++columns;
+  const failed = !lines.includes('Array2') && !lines.includes('Out of index range');
+  const wide = lines.flatMap(printed).some((address) => hex(address) > 0xffffffffn);
+  const pointer = wide ? 8n : null;
+  const pieces = [{ role: 'table', start: printed(lines[0])[0],
+    bytes: pointer && !failed ? pointer * BigInt(rowLines.length) : null }];
+  rowLines.forEach((line, r) => {
+    const first = 1 + r * (columns + 1);
+    pieces.push({ role: `row ${r}`, start: printed(line)[0], bytes: pointer && 2n * pointer });
+    if (columns) pieces.push({ role: `block ${r}`, start: printed(lines[first])[0], bytes: 4n * BigInt(columns) });
+  });
+  // The first printed line that holds each address.
+  for (const piece of pieces) piece.line = lines.findIndex((line) => printed(line).includes(piece.start)) + 1;
+  return pieces;
+}
