@@ -2,8 +2,8 @@
 // not, the picture against the trace: the pieces drawn, written, read, given
 // back and ended; and the source and the stack against gdb's.
 import { expect, test } from './fixture.js';
-import { checkAgainstTrace, expectNoProblems, files, gdbFiles, pageOf, pictureState, runs, sleep, snapshot }
-  from './pages.js';
+import { checkAgainstTrace, expectNoProblems, files, gdbFiles, mapState, pageOf, pictureState, runs, sleep,
+  snapshot } from './pages.js';
 import { expectedSteps } from './trace.js';
 
 const playText = (tab) => tab.evaluate(() => document.getElementById('play').textContent);
@@ -166,9 +166,10 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
   const expected = expectedSteps(lines);
   const total = expected.steps.length;
   const index = (label) => expected.steps.findIndex((s) => s.label === label) + 1;
+  await tab.resize(1280, 800);
   await tab.goto(url);
   checkAgainstTrace(await snapshot(tab), lines, 1, expected);
-  for (const label of ['1.2', '4096.2', '4162', '8260.2', expected.steps[total - 1].label]) {
+  for (const label of ['1.2', '66', '4096.2', '4162', '8260.2', expected.steps[total - 1].label]) {
     await tab.evaluate((k) => {
       location.hash = `#${k}`;
     }, label);
@@ -181,6 +182,10 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
     expect(picture.scale * 12, `text size at step ${label}`).toBeGreaterThanOrEqual(10);
     expect(picture.scale * 12, `text size at step ${label}`).toBeLessThan(10.1);
     expect(picture.focusInView, `the piece of step ${label} in view`).toBe(true);
+    // The map, too long for its pane, keeps it in view too.
+    const map = await tab.evaluate(mapState);
+    if (map) expect(map.inView, `${map.role}, of step ${label}, in view on the map`).toBe(true);
+    else expect(expected.steps[n - 1].focus[0], `step ${label}'s piece, not on the map`).toMatch(/^(array|ending|slot)/);
   }
   await tab.press('ArrowLeft');
   checkAgainstTrace(await snapshot(tab), lines, total - 1, expected);

@@ -132,6 +132,23 @@ export function pictureState() {
   };
 }
 
+// Whether the map shows, inside its pane, the entry of the piece the step is
+// about first (a cell's block), as the picture keeps that piece in sight;
+// null where that piece is not on the heap.
+export function mapState() {
+  const current = document.querySelector('#trace li.current');
+  const piece = document.getElementById('p' + (current.dataset.focus || '').split(' ')[0]);
+  if (!piece) return null;
+  const about = piece.dataset.role.replace(/^cell (\d+) \d+$/, 'block $1');
+  const pane = document.getElementById('map');
+  const entry = [...pane.querySelectorAll(`.entry.focus[data-role="${about}"]`)]
+    .find((el) => getComputedStyle(el).display !== 'none');
+  if (!entry) return null;
+  const [r, p] = [entry.getBoundingClientRect(), pane.getBoundingClientRect()];
+  return { role: about, inView: r.top >= p.top + pane.clientTop - 1 &&
+    r.bottom <= p.top + pane.clientTop + pane.clientHeight + 1 };
+}
+
 // One comparison a step: what the page shows against what the trace says the
 // program has done by then.
 export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
