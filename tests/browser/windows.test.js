@@ -120,7 +120,7 @@ test('4x2 from 360 to 2560 wide: the page never scrolls sideways', async ({ tab 
   }
 });
 
-test('zoom in, out and fit, by button and by key; the zoom stays from step to step', async ({ tab }) => {
+test('zoom in, out and fit, by button and by key, the map with the picture; the zoom stays from step to step', async ({ tab }) => {
   const { url } = pageOf('4x2');
   await tab.resize(1280, 800);
   await tab.goto(`${url}#7`);
@@ -129,6 +129,9 @@ test('zoom in, out and fit, by button and by key; the zoom stays from step to st
   const expectScale = async (factor, fit, how) => {
     const seen = await tab.evaluate(pictureState);
     expect(seen.scale / fitted.scale, how).toBeCloseTo(factor, 1);
+    // The map's text zooms with the picture's 12 px text.
+    const mapText = await tab.evaluate(() => parseFloat(getComputedStyle(document.querySelector('#map .entry')).fontSize));
+    expect(mapText / 12, `the map, ${how}`).toBeCloseTo(seen.scale, 2);
     expect({ fit: seen.fit, focusInView: seen.focusInView, sideways: seen.sideways }, how)
       .toEqual({ fit, focusInView: true, sideways: false });
     return seen;

@@ -412,6 +412,8 @@
         band.style.height = Math.floor(height * scale) + 'px';
       }
       scaleText.textContent = Math.round(scale * 100) + ' %';
+      // The map and the one block zoom with it, their text the picture's size.
+      for (const pane of [mapPane, oneBlock]) pane.style.fontSize = 12 * scale + 'px';
     }
     fitButton.setAttribute('aria-pressed', String(fitting));
     if (line) revealStep();
