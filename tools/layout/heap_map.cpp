@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <utility>
 
 namespace layout {
@@ -19,14 +20,16 @@ std::string by_width(std::uint64_t narrow, std::uint64_t wide)
     return bytes(narrow) + " on a 32-bit build, " + std::to_string(wide) + " on a 64-bit one";
 }
 
-// The first step that prints the address, counted from 1.
-std::size_t first_printed(const Replay& replay, std::uint64_t address)
+// The first step that prints each address, counted from 1.
+std::map<std::uint64_t, std::size_t> first_printed(const Replay& replay)
 {
-    const auto& steps = replay.steps();
-    const auto found = std::find_if(steps.begin(), steps.end(), [address](const Step& step) {
-        return std::find(step.prints.begin(), step.prints.end(), address) != step.prints.end();
-    });
-    return static_cast<std::size_t>(found - steps.begin()) + 1;
+    std::map<std::uint64_t, std::size_t> first;
+    for (std::size_t k = 0; k < replay.steps().size(); ++k) {
+        for (const std::uint64_t address : replay.steps()[k].prints) {
+            first.emplace(address, k + 1);
+        }
+    }
+    return first;
 }
 
 // The row table: n pointers, where the trace gives n and the pointer's width.
@@ -144,9 +147,10 @@ HeapMap heap_map(const Replay& replay)
             map.pieces.push_back(std::move(piece));
         }
     }
+    const auto printed_at = first_printed(replay);
     for (HeapMap::Piece& piece : map.pieces) {
         if (piece.start) {
-            piece.placed = first_printed(replay, *piece.start);
+            piece.placed = printed_at.at(*piece.start);
         }
     }
     // Placed pieces by address; the others keep the order of new.
