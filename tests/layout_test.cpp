@@ -1330,7 +1330,7 @@ TEST_P(HeapMapOrder, PlacesEachPieceAtItsAddressWithTheGapsBetween)
         }
         std::vector<std::pair<std::size_t, std::size_t>> shown;
         for (const auto& gap : map.gaps) {
-            if (gap.from <= step && (gap.until == 0 || step < gap.until)) {
+            if (gap.from <= step && (!gap.until || step < *gap.until)) {
                 shown.emplace_back(gap.after, gap.before);
                 const auto& low = map.pieces[gap.after];
                 const std::uint64_t end = *low.start + low.bytes.value_or(0);

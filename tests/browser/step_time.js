@@ -42,6 +42,11 @@ async function stepTimes(tab, url, lines) {
 }
 
 const chosen = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(engines);
+const unknown = chosen.filter((name) => !Object.hasOwn(engines, name));
+if (unknown.length) {
+  console.error(`step_time.js: no engine named ${unknown.join(', ')}; the engines are ${Object.keys(engines).join(', ')}`);
+  process.exit(2);
+}
 for (const engine of chosen) {
   const reason = unavailable(engine);
   if (reason) {

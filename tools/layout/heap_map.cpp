@@ -97,7 +97,7 @@ HeapMap::Gap gap_between(const std::vector<HeapMap::Piece>& pieces, std::size_t 
             .from_start = !piece.bytes,
             .overlap = next < end,
             .from = from,
-            .until = 0};
+            .until = std::nullopt};
 }
 
 // Each address printed splits the gap it falls in, from its step on; the
@@ -117,7 +117,7 @@ std::vector<HeapMap::Gap> gaps_of(const std::vector<HeapMap::Piece>& pieces, std
         const std::size_t step = pieces[k].placed;
         if (at != placed.begin() && at != placed.end()) {
             const auto split = std::find_if(gaps.begin(), gaps.end(), [&](const HeapMap::Gap& open) {
-                return open.after == *(at - 1) && open.before == *at && open.until == 0;
+                return open.after == *(at - 1) && open.before == *at && !open.until;
             });
             split->until = step;
         }

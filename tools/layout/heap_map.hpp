@@ -33,7 +33,7 @@ struct HeapMap {
         bool from_start;   // the piece before has no known size: measured start to start
         bool overlap;      // the piece before runs past the next one's start, by `bytes`
         std::size_t from;  // shown from this step
-        std::size_t until; // to the step before this one; 0 while the run lasts
+        std::optional<std::size_t> until; // to the step before this one; none while the run lasts
     };
     std::vector<Piece> pieces; // placed ones by address, then the rest in the order of new
     std::vector<Gap> gaps;     // by the address they start at, then by step

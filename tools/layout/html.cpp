@@ -622,7 +622,7 @@ std::string map_gap(const HeapMap::Gap& space, const MapScale& scale)
     }
     return "<li class=\"gap" + height + "\" data-gap=\"" + kind + "\" data-bytes=\"" + std::to_string(space.bytes) +
            "\" data-from=\"" + std::to_string(space.from) + "\" data-until=\"" +
-           (space.until != 0 ? std::to_string(space.until) : "") + "\">" + what + "</li>";
+           (space.until ? std::to_string(*space.until) : "") + "\">" + what + "</li>";
 }
 
 // The same elements as a built-in int[R][C] would hold them; the script

@@ -275,7 +275,7 @@
       .find((t) => t.placed === t.entry.classList.contains('shown'))).filter(Boolean);
     if (inSight.length) {
       const order = (a, b) => (a.entry.compareDocumentPosition(b.entry) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1);
-      const sorted = inSight.map((twin) => twin).sort(order);
+      const sorted = [...inSight].sort(order);
       mapFocus = [inSight[0].entry, sorted[0].entry, sorted[sorted.length - 1].entry];
     }
     for (const gap of gaps) {
