@@ -27,13 +27,13 @@ struct HeapMap {
         std::size_t placed{};                 // the first step it is on the map at
     };
     struct Gap {
-        std::size_t after; // the pieces either side, in address order, by index
-        std::size_t before;
-        std::uint64_t bytes;
-        bool from_start;   // the piece before has no known size: measured start to start
-        bool overlap;      // the piece before runs past the next one's start, by `bytes`
-        std::size_t from;  // shown from this step
-        std::optional<std::size_t> until; // to the step before this one; none while the run lasts
+        std::size_t after{}; // the pieces either side, in address order, by index
+        std::size_t before{};
+        std::uint64_t bytes{};
+        bool from_start{};                  // the piece before has no known size: measured start to start
+        bool overlap{};                     // the piece before runs past the next one's start, by `bytes`
+        std::size_t from{};                 // shown from this step
+        std::optional<std::size_t> until{}; // to the step before this one; none while the run lasts
     };
     std::vector<Piece> pieces; // placed ones by address, then the rest in the order of new
     std::vector<Gap> gaps;     // by the address they start at, then by step
