@@ -544,9 +544,11 @@ TEST_P(ReplayedRun, StepsThroughWhatTheProgramDoesAndDrawsEachPieceOnlyWhileItLi
             break;
         case Statement::delete_block:
             gone = block(r);
+            dangling[replay.row_piece(r)] = true; // its data, until the row object goes back
             break;
         case Statement::delete_row:
             dangling[replay.slot_piece(r)] = true;
+            dangling[replay.row_piece(r)] = false;
             [[fallthrough]];
         case Statement::row_unwound:
             gone.push_back(replay.row_piece(r));
@@ -1210,7 +1212,8 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
         const std::string data = m == 0 ? ", data → block" : ", data = &" + layout::cell_name(r, 0);
         EXPECT_EQ(row.texts, (std::vector<std::string>{"Array1D row " + std::to_string(r), hex(trace.rows[r].address),
                                                        "address not printed yet", "size, data: not set yet",
-                                                       "size = " + std::to_string(m) + data}));
+                                                       "size = " + std::to_string(m) + data,
+                                                       "size = " + std::to_string(m) + ", data dangling"}));
         ASSERT_EQ(row.boxes.size(), 1U);
         const Box& object = row.boxes[0];
         ASSERT_EQ(slot_piece.arrows.size(), 1U);
@@ -1364,12 +1367,23 @@ TEST(HeapMap, SaysWhereAPieceRunsIntoTheNext)
         const auto at = line.find(hex(base64 + 0x1000));
         lines.push_back(at == std::string::npos ? line : line.replace(at, hex(base64).size(), hex(base64 + 0x8004)));
     }
-    const layout::HeapMap map = layout::heap_map(layout::Replay(layout::parse(joined(lines))));
+    const layout::Replay replay(layout::parse(joined(lines)));
+    const layout::HeapMap map = layout::heap_map(replay);
     const auto overlapping =
         std::find_if(map.gaps.begin(), map.gaps.end(), [](const auto& gap) { return gap.overlap; });
     ASSERT_NE(overlapping, map.gaps.end());
     EXPECT_EQ(map.pieces[overlapping->after].role, "block 0");
     EXPECT_EQ(overlapping->bytes, 4U);
+    // The row object's line says so too, rather than leave it out.
+    const auto& steps = replay.steps();
+    const auto line = std::find_if(steps.begin(), steps.end(), [](const layout::Step& step) {
+        return step.statement == layout::Statement::row_object && step.row == 0;
+    });
+    ASSERT_NE(line, steps.end());
+    EXPECT_NE(line->caption.find(" On the address map, its block runs 4 bytes into row object 0, which no allocator "
+                                 "would do."),
+              std::string::npos)
+        << line->caption;
 }
 
 TEST(Page, EscapesWhatItQuotes)

@@ -87,11 +87,14 @@ export function expectedSteps(lines) {
     } else if (line === 'Array1') {
       const r = destroyed++;
       step(true, line, (s) => add(s, `row ${r}`, 'destroying'), [`row ${r}`], `row ${r}`);
-      unprinted(`delete[] block ${r}`, (s) => block(r).forEach((name) => add(s, name, 'released')), block(r),
-        `row ${r}`);
+      unprinted(`delete[] block ${r}`, (s) => {
+        block(r).forEach((name) => add(s, name, 'released'));
+        add(s, `row ${r}`, 'dangling');
+      }, block(r), `row ${r}`);
       unprinted(`delete row ${r}`, (s) => {
         add(s, `row ${r}`, 'released');
         drop(s, `row ${r}`, 'destroying');
+        drop(s, `row ${r}`, 'dangling');
         add(s, `slot ${r}`, 'dangling');
       }, [`row ${r}`, `slot ${r}`], 'array');
     } else if (line === 'Out of index range') {
@@ -165,8 +168,8 @@ function textsOf(run, lines, name, marks) {
   if (kind === 'row') {
     const r = Number(which);
     const size = run.rows ? String(run.columns) : 'not in the trace';
-    const fields = has('set') ? `size = ${size}${run.columns ? `, data = &[${r}][0]` : ', data → block'}`
-      : 'size, data: not set yet';
+    const data = has('dangling') ? ', data dangling' : run.columns ? `, data = &[${r}][0]` : ', data → block';
+    const fields = has('set') ? `size = ${size}${data}` : 'size, data: not set yet';
     return [`Array1D row ${r}`, has('shown') ? rowAddress(r) : has('uncertain') ? 'maybe allocated'
       : 'address not printed yet', ...(has('released') ? [] : [fields])];
   }

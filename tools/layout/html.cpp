@@ -74,7 +74,7 @@ struct Columns {
         table_width = box_width({address, not_printed[0].size(), std::string_view("row table").size(),
                                  slot_name(last).size(), std::string_view("nullptr").size()});
         row_width = box_width({address, ("Array1D " + row_name(last)).size(), row_not_printed.size(),
-                               row_not_set.size(), fields(trace, last).size()});
+                               row_not_set.size(), fields(trace, last).size(), dangling_fields(trace).size()});
         cell_width = trace.columns == 0 ? box_width({block_name(last).size(), block_unprinted.size()})
                                         : box_width({address, cell, not_printed[0].size()});
         row_x = margin + table_width + gap;
@@ -94,9 +94,16 @@ struct Columns {
 
     static std::string fields(const Trace& trace, std::size_t row)
     {
+        return size_field(trace) + (trace.columns == 0 ? ", data → block" : ", data = &" + cell_name(row, 0));
+    }
+
+    // Once its block is given back, and until the row object itself is.
+    static std::string dangling_fields(const Trace& trace) { return size_field(trace) + ", data dangling"; }
+
+    static std::string size_field(const Trace& trace)
+    {
         const std::optional<std::size_t> length = row_length(trace);
-        return "size = " + (length ? std::to_string(*length) : std::string("not in the trace")) +
-               (trace.columns == 0 ? ", data → block" : ", data = &" + cell_name(row, 0));
+        return "size = " + (length ? std::to_string(*length) : std::string("not in the trace"));
     }
 
     static std::string block_name(std::size_t row) { return row_name(row) + "'s block"; }
@@ -173,13 +180,14 @@ struct Place {
 // it (a mark a browser redraws more cheaply than a filter), as far round the
 // box as its slice, from y = `from` to `to`, leaves room. `role` names the
 // piece for the page's readers: "a", "table", "slot 1", "row 1", "cell 1 0",
-// "block 1"; where it lives, in main's stack frame or on the heap, follows.
+// "block 1". Where it lives, in main's stack frame or on the heap, is said
+// by the piece in the first slice, and by a row's slice for all it holds.
 std::string open_piece(std::size_t index, const char* kind, const std::string& role, Place box, int from, int to)
 {
     constexpr int pad = 4;
     const int halo_top = std::max(from, box.y - pad);
     const int halo_bottom = std::min(to, box.y + box.height + pad);
-    const char* const region = role == "a" ? "stack" : role == "ending" ? "" : "heap";
+    const char* const region = role == "a" ? "stack" : role == "table" ? "heap" : "";
     std::ostringstream out;
     out << "<g id=\"p" << index << "\" class=\"piece " << kind << "\" data-role=\"" << role << "\"";
     if (*region != '\0') {
@@ -204,11 +212,15 @@ std::string address_or(int x, int y, const std::string& address, std::string_vie
 // One horizontal slice of the picture, from y down, as an <svg> of its own
 // over the same coordinates as the others, so that a step repaints only the
 // slices it changes.
-std::string open_band(int y, int height, int width)
+std::string open_band(int y, int height, int width, const char* region = nullptr)
 {
     std::ostringstream out;
-    out << R"(<svg class="band" aria-hidden="true" viewBox="0 )" << y << ' ' << width << ' ' << height << "\" width=\""
-        << width << "\" height=\"" << height << "\">\n";
+    out << "<svg class=\"band\"";
+    if (region != nullptr) {
+        out << " data-region=\"" << region << '"';
+    }
+    out << R"( aria-hidden="true" viewBox="0 )" << y << ' ' << width << ' ' << height << "\" width=\"" << width
+        << "\" height=\"" << height << "\">\n";
     return out.str();
 }
 
@@ -232,7 +244,7 @@ std::string row_band(const Replay& replay, const Columns& at_x, std::size_t r, i
     const std::string role = std::to_string(r);
     const int table_width = at_x.table_width;
     std::ostringstream out;
-    out << open_band(band_top(r), band_end - band_top(r), width) << heap_region(band_top(r), pitch, width);
+    out << open_band(band_top(r), band_end - band_top(r), width, "heap") << heap_region(band_top(r), pitch, width);
     // Its number, then what it holds, and under that, whether that dangles.
     const int value_y = y + 2 * line_height;
     out << open_piece(replay.slot_piece(r), "slot", "slot " + role, {margin, band_top(r), table_width, pitch},
@@ -252,7 +264,8 @@ std::string row_band(const Replay& replay, const Columns& at_x, std::size_t r, i
         << text(row_x + inner, y + line_height, "Array1D " + row_name(r))
         << address_or(row_x + inner, y + 2 * line_height, address, failed ? "maybe allocated" : row_not_printed)
         << text(row_x + inner, y + 3 * line_height, std::string(row_not_set), "unset")
-        << text(row_x + inner, y + 3 * line_height, Columns::fields(trace, r), "set");
+        << text(row_x + inner, y + 3 * line_height, Columns::fields(trace, r), "set")
+        << text(row_x + inner, y + 3 * line_height, Columns::dangling_fields(trace), "dangling-note");
     if (!failed) {
         out << arrow(row_x + row_width, at_x.block_x - arrow_gap, middle);
     }
@@ -688,8 +701,8 @@ constexpr std::string_view legend =
     "(hatched)</li>"
     "<li data-says=\"its lifetime is over\"><span class=\"swatch ended\"></span>lifetime over, nothing given "
     "back (crossed)</li>"
-    "<li data-says=\"a dangling pointer\"><span class=\"swatch dangling\"></span>dangling pointer (struck "
-    "through)</li>"
+    "<li data-says=\"a dangling pointer\"><span class=\"swatch dangling\"></span>dangling pointer (marked "
+    "dangling)</li>"
     "<li data-says=\"maybe allocated: the trace cannot tell\"><span class=\"swatch uncertain\"></span>maybe "
     "allocated: the trace cannot tell (dashed)</li>"
     "<li data-says=\"taken back by the operating system\"><span class=\"swatch reclaimed\"></span>taken back by "

@@ -73,11 +73,16 @@ std::string object_and_block(const Trace& trace, std::size_t r)
     const std::uint64_t block = trace.rows[r].elements.front();
     const std::string name = "row object " + std::to_string(r);
     const std::optional<std::uint64_t> pointer = pointer_bytes(trace);
+    // Only a trace written by hand can make two pieces overlap.
+    const auto overlap = [&name](const std::string& first, std::uint64_t by) {
+        return " On the address map, " + first + " runs " + bytes(by) + " into " +
+               (first == name ? "its block" : name) + ", which no allocator would do.";
+    };
     if (block < object) {
         const std::uint64_t end = block + int_bytes * trace.columns;
         return end <= object ? " On the address map, its block ends " + bytes(object - end) + " before " + name +
                                    " starts: space this program's new did not allocate."
-                             : "";
+                             : overlap("its block", end - object);
     }
     if (!pointer) {
         return " On the address map, " + name + " starts " + bytes(block - object) +
@@ -86,7 +91,7 @@ std::string object_and_block(const Trace& trace, std::size_t r)
     const std::uint64_t end = object + 2 * *pointer;
     return end <= block ? " On the address map, " + name + "'s " + bytes(2 * *pointer) + " end " + bytes(block - end) +
                               " before its block starts: space this program's new did not allocate."
-                        : "";
+                        : overlap(name, end - block);
 }
 
 } // namespace
@@ -547,11 +552,14 @@ void Replay::teardown(bool failed)
              0,
              row_piece(r)});
 
+        std::vector<Step::Change> block_released = block_changed(r, mark::released);
+        block_released.push_back(changed(row_piece(r), mark::dangling));
         add({.text = "delete[] data, row " + std::to_string(r),
              .caption = r == 0 ? "Still inside the destructor, delete[] data gives row 0's block back to the "
-                                 "allocator. Its ints are gone with it: the cells show no value now."
-                               : "delete[] data gives " + row_name(r) + "'s block back.",
-             .changes = block_changed(r, mark::released),
+                                 "allocator. Its ints are gone with it: the cells show no value now. data still holds "
+                                 "the block's address: it dangles until the row object itself is given back."
+                               : "delete[] data gives " + row_name(r) + "'s block back, and data dangles.",
+             .changes = std::move(block_released),
              .focus = block_pieces(r),
              .statement = Statement::delete_block,
              .row = r,
@@ -562,7 +570,7 @@ void Replay::teardown(bool failed)
                                  "0 still holds its old address: a dangling pointer, which nothing uses again."
                                : "The destructor has returned, and delete gives " + object + "'s storage back: slot " +
                                      std::to_string(r) + " dangles too.",
-             .changes = {changed(row_piece(r), mark::released, mark::destroying),
+             .changes = {changed(row_piece(r), mark::released, mark::destroying | mark::dangling),
                          changed(slot_piece(r), mark::dangling)},
              .focus = {row_piece(r), slot_piece(r)},
              .statement = Statement::delete_row,

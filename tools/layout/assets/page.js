@@ -81,7 +81,7 @@
       });
       const region = item.appendChild(document.createElement('span'));
       region.className = 'region';
-      region.textContent = regions[piece.dataset.region] || '';
+      region.textContent = regions[piece.closest('[data-region]')?.dataset.region] || '';
       const said = item.appendChild(document.createElement('span'));
       said.className = 'says';
       memory.appendChild(item);
@@ -106,17 +106,19 @@
     gap, from: Number(gap.dataset.from), until: gap.dataset.until ? Number(gap.dataset.until) : Infinity, on: null,
   }));
   let mapFocus = null;
-  // The same elements as one block, laid out as the tool gives its shape.
+  // The same elements as one block, of the shape the tool gives: each
+  // element straight after the one before, row after row.
   const oneBlock = document.getElementById('one-block');
   const blockCells = new Map();
   if (oneBlock.dataset.rows) {
     const [rows, columns, size] = ['rows', 'columns', 'elementBytes'].map((name) => Number(oneBlock.dataset[name]));
     const list = oneBlock.appendChild(document.createElement('ol'));
+    let offset = 0;
     for (let i = 0; i < rows; ++i) {
-      for (let j = 0; j < columns; ++j) {
+      for (let j = 0; j < columns; ++j, offset += size) {
         const cell = list.appendChild(document.createElement('li'));
         cell.dataset.role = `cell ${i} ${j}`;
-        cell.dataset.offset = String((i * columns + j) * size);
+        cell.dataset.offset = String(offset);
         cell.textContent = `[${i}][${j}] +${cell.dataset.offset}`;
         blockCells.set(cell.dataset.role, { cell, kind: j ? 'cell' : 'cell row-start' });
       }
