@@ -106,6 +106,11 @@ export function readPage() {
     map: [...document.querySelectorAll('#map .strip > li')].filter((el) => getComputedStyle(el).display !== 'none')
       .map((el) => ({ gap: el.hasAttribute('data-gap'), kind: el.dataset.gap, role: el.dataset.role,
         start: el.dataset.start, bytes: el.dataset.bytes })),
+    // The same elements as one block: each cell written, given back or the step's.
+    oneBlock: [...document.querySelectorAll('#one-block li')]
+      .filter((el) => ['written', 'released', 'reclaimed', 'focus'].some((name) => el.classList.contains(name)))
+      .map((el) => `${el.textContent} ${[...el.classList].filter((name) => !['cell', 'row-start'].includes(name))
+        .join(' ')}`),
     // As drawn: the table's head beside the heads of the rows released.
     tableHeadFill: headFill(document.querySelector('svg .piece.table')),
     releasedRowHeadFills: [...document.querySelectorAll('svg .piece.row.released:not(.uncertain)')].map(headFill),
@@ -172,6 +177,7 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
     ? `Line ${printed} of ${lines.length}: `
     : `Step ${want.label}, not printed, ${printed === '0' ? 'before line 1' : `after line ${printed}`} of ${lines.length}: `);
   checkMap(seen.map, lines, want.label);
+  checkOneBlock(seen.oneBlock, want, run);
   // A table given back is drawn like the rows given back before it.
   if (want.pieces.get('table').marks.has('released')) {
     for (const fill of seen.releasedRowHeadFills) {
@@ -203,6 +209,18 @@ export function checkMap(entries, lines, label) {
       { kind: low.bytes === null ? 'from-start' : distance < 0n ? 'overlap' : 'between',
         bytes: String(distance < 0n ? -distance : distance) });
   }
+}
+
+// The same cells as one block, of ints 4 bytes each, row after row; a
+// failed run's trace does not say how many rows, and draws none.
+function checkOneBlock(seen, want, run) {
+  const cells = run.failed ? [] : [...want.pieces].filter(([name]) => name.startsWith('cell ')).flatMap(([name, { marks }]) => {
+    const [i, j] = name.slice('cell ['.length, -1).split('][').map(Number);
+    const state = ['released', 'reclaimed'].find((mark) => marks.has(mark)) ?? (marks.has('written') ? 'written' : null);
+    const names = [state, want.focus.includes(name) ? 'focus' : null].filter(Boolean);
+    return names.length ? [`[${i}][${j}] +${(i * run.columns + j) * 4} ${names.join(' ')}`] : [];
+  });
+  expect([...seen].sort(), `the one block's cells at step ${want.label}`).toEqual(cells.sort());
 }
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

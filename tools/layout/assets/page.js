@@ -289,8 +289,11 @@
       const piece = document.getElementById(id);
       const twin = blockCells.get(piece.dataset.role);
       if (!twin) continue;
+      // A cell given back shows as gone here too, whatever was written in it.
+      const marks = state.get(id);
+      const gone = ['released', 'reclaimed'].find((name) => marks.has(name));
       const focused = ids.has(id);
-      twin.cell.setAttribute('class', twin.kind + (state.get(id).has('written') ? ' written' : '') +
+      twin.cell.setAttribute('class', twin.kind + (gone ? ' ' + gone : marks.has('written') ? ' written' : '') +
         (focused ? ' focus' : ''));
       if (focused) blockFocus = twin.cell;
     }
