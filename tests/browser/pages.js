@@ -106,6 +106,9 @@ export function readPage() {
     map: [...document.querySelectorAll('#map .strip > li')].filter((el) => getComputedStyle(el).display !== 'none')
       .map((el) => ({ gap: el.hasAttribute('data-gap'), kind: el.dataset.gap, role: el.dataset.role,
         start: el.dataset.start, bytes: el.dataset.bytes })),
+    // The pieces allocated but not printed yet, as listed apart from the map.
+    pending: [...document.querySelectorAll('#map .pending > li')].filter((el) => getComputedStyle(el).display !== 'none')
+      .map((el) => ({ role: el.dataset.role, text: el.innerText })),
     // The same elements as one block: each cell written, given back or the step's.
     oneBlock: [...document.querySelectorAll('#one-block li')]
       .filter((el) => ['written', 'released', 'reclaimed', 'focus'].some((name) => el.classList.contains(name)))
@@ -178,6 +181,12 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
     : `Step ${want.label}, not printed, ${printed === '0' ? 'before line 1' : `after line ${printed}`} of ${lines.length}: `);
   checkMap(seen.map, lines, want.label);
   checkOneBlock(seen.oneBlock, want, run);
+  // Where the trace cannot tell whether a piece was allocated, its entry says so in words.
+  for (const [name, { marks }] of want.pieces) {
+    if (!marks.has('uncertain')) continue;
+    expect(seen.pending.find((entry) => entry.role === name)?.text, `${name}'s entry at step ${want.label}`)
+      .toContain('maybe allocated: the trace cannot tell');
+  }
   // A table given back is drawn like the rows given back before it.
   if (want.pieces.get('table').marks.has('released')) {
     for (const fill of seen.releasedRowHeadFills) {

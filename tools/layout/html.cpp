@@ -598,7 +598,9 @@ private:
 
 // A piece, placed at its address or listed as not printed yet. It takes the
 // marks of the picture's pieces data-first to data-last.
-std::string map_entry(const HeapMap::Piece& piece, bool placed, const MapScale& scale)
+// `maybe`: the row object that a failed run may or may not have allocated,
+// said in words while it is marked so.
+std::string map_entry(const HeapMap::Piece& piece, bool placed, const MapScale& scale, bool maybe = false)
 {
     const std::string name = (piece.role == "table" ? std::string("row table") : piece.role) + ", allocation " +
                              std::to_string(piece.allocation);
@@ -613,6 +615,9 @@ std::string map_entry(const HeapMap::Piece& piece, bool placed, const MapScale& 
            std::string(placed ? scale.shortened(piece.bytes) : "");
     if (placed && piece.last > piece.first) {
         out += "<span class=\"element\"></span>";
+    }
+    if (maybe) {
+        out += "<span class=\"maybe\">, maybe allocated: the trace cannot tell</span>";
     }
     return out + "</li>";
 }
@@ -674,14 +679,16 @@ std::string heap_pane(const Replay& replay)
         }
     }
     out += "</ol><h2>Allocated, address not printed yet</h2><ul class=\"pending\">";
+    const Trace& trace = replay.trace();
+    const bool failed = trace.ending == Ending::allocation_failed;
     for (const HeapMap::Piece& piece : map.pieces) {
-        out += map_entry(piece, false, scale);
+        out += map_entry(piece, false, scale, failed && piece.role == "row " + std::to_string(trace.rows.size()));
     }
     return out + "</ul><p class=\"note\">" + scale.note() +
            "A gap is space this program's new had not allocated at that step. It may hold the allocator's own "
            "bookkeeping and rounding, the C library's blocks (such as the buffer of standard output), or pieces "
            "whose addresses are not printed yet.</p></div>" +
-           one_block(replay.trace()) + "</section>";
+           one_block(trace) + "</section>";
 }
 
 // What each mark of the picture means, scrolling on its own where a narrow
