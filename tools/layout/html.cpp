@@ -760,15 +760,24 @@ std::string to_html(const Trace& trace)
          << R"(<button id="view-map" type="button" aria-pressed="false" aria-controls="heap" )"
          << R"html(title="the heap by address, and the array as one block (m)">Map</button></div>)html"
          << "</header>\n<main>\n"
-         << R"(<div id="trace" tabindex="0" role="region" aria-label="The trace"><ol aria-label="The trace's lines">)"
-         << '\n';
+         << R"(<div id="trace" tabindex="0" role="region" aria-label="The trace">)";
     // One stack template for each statement that printed a line.
     AddressIds address_id;
     std::vector<unsigned> drawn(replay.piece_count());
     const Program program;
     std::map<Statement, std::size_t> template_of;
     std::string templates;
-    for (const Step& step : replay.steps()) {
+    // A long trace in parts, so that a browser marking one line looks
+    // through one part's lines rather than all of them.
+    constexpr std::size_t part_lines = 128;
+    const std::size_t parts = (replay.steps().size() + part_lines - 1) / part_lines;
+    for (std::size_t k = 0; k < replay.steps().size(); ++k) {
+        const Step& step = replay.steps()[k];
+        if (k % part_lines == 0) {
+            page << (k == 0 ? "" : "</ol>") << "<ol aria-label=\"The trace's lines"
+                 << (parts > 1 ? ", part " + std::to_string(k / part_lines + 1) + " of " + std::to_string(parts) : "")
+                 << "\">\n";
+        }
         const auto frames = program.stack_at(replay, step);
         const auto [found, added] = template_of.emplace(step.statement, template_of.size());
         if (added) {
