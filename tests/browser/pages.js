@@ -71,6 +71,13 @@ export async function expectNoProblems(tab, testInfo) {
 export function readPage() {
   const markNames = ['allocated', 'shown', 'written', 'read', 'destroying', 'released', 'ended', 'dangling',
     'uncertain', 'reclaimed', 'set'];
+  // Whether an element's line of text lies within its borders.
+  const lineFits = (el) => {
+    const style = getComputedStyle(el);
+    const inside = el.getBoundingClientRect().height - parseFloat(style.borderTopWidth) -
+      parseFloat(style.borderBottomWidth);
+    return parseFloat(style.lineHeight) <= inside + 0.01;
+  };
   const pieces = {};
   const focus = [];
   const self = [];
@@ -105,7 +112,7 @@ export function readPage() {
     // The heap by address as drawn: its pieces and gaps in sight, in order.
     map: [...document.querySelectorAll('#map .strip > li')].filter((el) => getComputedStyle(el).display !== 'none')
       .map((el) => ({ gap: el.hasAttribute('data-gap'), kind: el.dataset.gap, role: el.dataset.role,
-        start: el.dataset.start, bytes: el.dataset.bytes })),
+        start: el.dataset.start, bytes: el.dataset.bytes, fits: lineFits(el) })),
     // The pieces allocated but not printed yet, as listed apart from the map.
     pending: [...document.querySelectorAll('#map .pending > li')].filter((el) => getComputedStyle(el).display !== 'none')
       .map((el) => ({ role: el.dataset.role, text: el.innerText })),
@@ -206,6 +213,8 @@ export function checkMap(entries, lines, label) {
   const want = proven.get(lines).filter((piece) => piece.line <= linesShown)
     .sort((a, b) => (address(a) < address(b) ? -1 : 1));
   const placed = entries.filter((entry) => !entry.gap);
+  expect(entries.filter((entry) => !entry.fits).map((entry) => entry.role ?? `gap ${entry.kind}`),
+    `the map's entries whose text runs out of their box at step ${label}`).toEqual([]);
   expect(placed.map(({ role, start, bytes }) => `${role} at ${start}, ${bytes || '?'} bytes`),
     `the pieces on the map at step ${label}`)
     .toEqual(want.map(({ role, start, bytes }) => `${role} at ${start}, ${bytes ?? '?'} bytes`));
