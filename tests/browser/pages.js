@@ -115,7 +115,8 @@ export function readPage() {
         start: el.dataset.start, bytes: el.dataset.bytes, fits: lineFits(el) })),
     // The pieces allocated but not printed yet, as listed apart from the map.
     pending: [...document.querySelectorAll('#map .pending > li')].filter((el) => getComputedStyle(el).display !== 'none')
-      .map((el) => ({ role: el.dataset.role, text: el.innerText })),
+      .map((el) => ({ role: el.dataset.role, maybe: el.querySelector('.maybe') &&
+        getComputedStyle(el.querySelector('.maybe')).display !== 'none' && el.querySelector('.maybe').textContent })),
     // The same elements as one block: each cell written, given back or the step's.
     oneBlock: [...document.querySelectorAll('#one-block li')]
       .filter((el) => ['written', 'released', 'reclaimed', 'focus'].some((name) => el.classList.contains(name)))
@@ -191,8 +192,8 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
   // Where the trace cannot tell whether a piece was allocated, its entry says so in words.
   for (const [name, { marks }] of want.pieces) {
     if (!marks.has('uncertain')) continue;
-    expect(seen.pending.find((entry) => entry.role === name)?.text, `${name}'s entry at step ${want.label}`)
-      .toContain('maybe allocated: the trace cannot tell');
+    expect(seen.pending.find((entry) => entry.role === name)?.maybe, `${name}'s entry at step ${want.label}`)
+      .toBe(', maybe allocated: the trace cannot tell');
   }
   // A table given back is drawn like the rows given back before it.
   if (want.pieces.get('table').marks.has('released')) {

@@ -679,16 +679,15 @@ std::string heap_pane(const Replay& replay)
         }
     }
     out += "</ol><h2>Allocated, address not printed yet</h2><ul class=\"pending\">";
-    const Trace& trace = replay.trace();
-    const bool failed = trace.ending == Ending::allocation_failed;
+    const std::size_t next_row = replay.trace().rows.size();
     for (const HeapMap::Piece& piece : map.pieces) {
-        out += map_entry(piece, false, scale, failed && piece.role == "row " + std::to_string(trace.rows.size()));
+        out += map_entry(piece, false, scale, replay.failed_row(next_row) && piece.first == replay.row_piece(next_row));
     }
     return out + "</ul><p class=\"note\">" + scale.note() +
            "A gap is space this program's new had not allocated at that step. It may hold the allocator's own "
            "bookkeeping and rounding, the C library's blocks (such as the buffer of standard output), or pieces "
            "whose addresses are not printed yet.</p></div>" +
-           one_block(trace) + "</section>";
+           one_block(replay.trace()) + "</section>";
 }
 
 // What each mark of the picture means, scrolling on its own where a narrow

@@ -74,15 +74,15 @@ std::string object_and_block(const Trace& trace, std::size_t r)
     const std::string name = "row object " + std::to_string(r);
     const std::optional<std::uint64_t> pointer = pointer_bytes(trace);
     // Only a trace written by hand can make two pieces overlap.
-    const auto overlap = [&name](const std::string& first, std::uint64_t by) {
-        return " On the address map, " + first + " runs " + bytes(by) + " into " +
-               (first == name ? "its block" : name) + ", which no allocator would do.";
+    const auto overlap = [](const std::string& first, const std::string& second, std::uint64_t by) {
+        return " On the address map, " + first + " runs " + bytes(by) + " into " + second +
+               ", which no allocator would do.";
     };
     if (block < object) {
         const std::uint64_t end = block + int_bytes * trace.columns;
         return end <= object ? " On the address map, its block ends " + bytes(object - end) + " before " + name +
                                    " starts: space this program's new did not allocate."
-                             : overlap("its block", end - object);
+                             : overlap("its block", name, end - object);
     }
     if (!pointer) {
         return " On the address map, " + name + " starts " + bytes(block - object) +
@@ -91,7 +91,7 @@ std::string object_and_block(const Trace& trace, std::size_t r)
     const std::uint64_t end = object + 2 * *pointer;
     return end <= block ? " On the address map, " + name + "'s " + bytes(2 * *pointer) + " end " + bytes(block - end) +
                               " before its block starts: space this program's new did not allocate."
-                        : overlap(name, end - block);
+                        : overlap(name, "its block", end - block);
 }
 
 } // namespace
