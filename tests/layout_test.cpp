@@ -3,6 +3,7 @@
 #include "heap_map.hpp"
 #include "html.hpp"
 #include "options.hpp"
+#include "practice.hpp"
 #include "program.hpp"
 #include "replay.hpp"
 #include "trace.hpp"
@@ -1409,6 +1410,81 @@ TEST(Page, DrawsUpTo64By64InUnder4MBAndRefusesMore)
         }
     }
 }
+
+// --- Practice mode's questions ----------------------------------------------
+
+struct PracticeCase {
+    const char* name;
+    Lines lines;
+    // The first question of each kind, by the statement and element it comes before.
+    std::vector<std::tuple<std::string, Statement, std::size_t, std::size_t>> firsts;
+};
+
+void PrintTo(const PracticeCase& c, std::ostream* os)
+{
+    print_case(c, os);
+}
+
+class Practice : public testing::TestWithParam<PracticeCase> {};
+
+// Each kind is asked where it first can be, one kind a step, then again no
+// sooner than five steps after the question before; the same trace asks the
+// same questions, in a long run too.
+TEST_P(Practice, AsksEachKindFirstWhereItCanThenAgainAtMostOneStepInFive)
+{
+    const Replay replay(layout::parse(joined(GetParam().lines)));
+    const std::vector<layout::Question> asked = layout::questions(replay);
+    std::map<std::string, const layout::Question*> first;
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        if (k > 0) {
+            ASSERT_GT(asked[k].step, asked[k - 1].step);
+        }
+        if (!first.emplace(asked[k].kind, &asked[k]).second) {
+            EXPECT_GE(asked[k].step, asked[k - 1].step + 5) << asked[k].kind << " at step " << asked[k].step;
+        }
+        EXPECT_FALSE(asked[k].right.empty());
+    }
+    ASSERT_EQ(first.size(), GetParam().firsts.size());
+    for (const auto& [kind, statement, row, column] : GetParam().firsts) {
+        ASSERT_TRUE(first.count(kind)) << kind;
+        const layout::Step& step = replay.steps()[first[kind]->step];
+        EXPECT_EQ(step.statement, statement) << kind;
+        EXPECT_EQ(std::pair(step.row, step.column), std::pair(row, column)) << kind;
+    }
+    const std::vector<layout::Question> again = layout::questions(Replay(layout::parse(joined(GetParam().lines))));
+    ASSERT_EQ(again.size(), asked.size());
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        EXPECT_EQ(std::tie(again[k].step, again[k].kind, again[k].right),
+                  std::tie(asked[k].step, asked[k].kind, asked[k].right));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Practice,
+                         testing::Values(PracticeCase{"four_by_two",
+                                                      trace_lines(4, 2, base64),
+                                                      {{"next-element", Statement::element, 0, 1},
+                                                       {"row-object", Statement::fill, 0, 0},
+                                                       {"origin-line", Statement::fill, 0, 1},
+                                                       {"value", Statement::value, 1, 1},
+                                                       {"first-release", Statement::delete_block, 0, 0}}},
+                                         // No [1][1], so no read and no teardown; no second element either.
+                                         PracticeCase{"two_by_one",
+                                                      trace_lines(2, 1, base64),
+                                                      {{"row-object", Statement::fill, 0, 0},
+                                                       {"origin-line", Statement::fill, 1, 0},
+                                                       {"value", Statement::element_out_of_range, 1, 1}}},
+                                         PracticeCase{"failed",
+                                                      two_rows_then_failure(),
+                                                      {{"next-element", Statement::element, 0, 1},
+                                                       {"still-given-back", Statement::row_unwound, 2, 0}}},
+                                         PracticeCase{"sixty_four",
+                                                      trace_lines(64, 64, base64),
+                                                      {{"next-element", Statement::element, 0, 1},
+                                                       {"row-object", Statement::fill, 0, 0},
+                                                       {"origin-line", Statement::fill, 0, 1},
+                                                       {"value", Statement::value, 1, 1},
+                                                       {"first-release", Statement::delete_block, 0, 0}}}),
+                         case_name<PracticeCase>);
 
 // --- Where each line comes from in the program -------------------------------
 

@@ -14,7 +14,8 @@ const axeSource = readFileSync(path.join(path.dirname(createRequire(import.meta.
   'axe.min.js'), 'utf8');
 
 // One case a page and window size, so that they run side by side.
-for (const name of ['4x2', '64x64']) {
+// 'practice' is the 4 x 2 page in practice mode, a question asked.
+for (const name of ['4x2', '64x64', 'practice']) {
   for (const [width, height] of sizes) {
     test(`${name} at ${width} x ${height}: axe finds no violation`, async ({ tab, engine }) => {
       // Time, not ability: over the 8,323 trace lines of the 64 x 64 page,
@@ -24,9 +25,14 @@ for (const name of ['4x2', '64x64']) {
         'axe over the 64 x 64 page runs at 1280 x 800 in Chromium and Firefox only, to keep CI within its time; ' +
         'the 4 x 2 page, built the same way, runs at every size in every engine');
       test.setTimeout(600_000);
-      const { url } = pageOf(name);
+      const { url } = pageOf(name === 'practice' ? '4x2' : name);
       await tab.resize(width, height);
-      await tab.goto(`${url}#20`);
+      if (name === 'practice') {
+        await tab.goto(`${url}?practice#2`);
+        await tab.press('ArrowRight');
+      } else {
+        await tab.goto(`${url}#20`);
+      }
       // Past the page's own policy: through the driver, or Chromium's bypass.
       await tab.evaluate(axeSource);
       // Without a selector for every node checked, which takes axe most of
@@ -55,7 +61,7 @@ test('Tab reaches every control and pane, each shows its focus, and the arrows s
   // A step whose caption links to no other line: a link is a stop of its own.
   await tab.goto(`${url}#1`);
   const reached = [];
-  for (let k = 0; k < 18; ++k) {
+  for (let k = 0; k < 19; ++k) {
     await tab.press('Tab');
     const focused = await tab.evaluate(() => {
       const el = document.activeElement;
@@ -77,7 +83,7 @@ test('Tab reaches every control and pane, each shows its focus, and the arrows s
       description: 'this WebKitGTK window lacked the X focus, held by another test\'s window' });
   }
   expect(reached.map(({ id }) => id)).toEqual(['trace', 'first', 'back', 'next', 'last', 'play', 'unprinted',
-    'keys-button', 'caption', 'zoom-out', 'fit', 'zoom-in', 'marks', 'figure', 'map', 'one-block', 'source',
+    'practice', 'keys-button', 'caption', 'zoom-out', 'fit', 'zoom-in', 'marks', 'figure', 'map', 'one-block', 'source',
     'stack']);
   if (windowFocus || engine !== 'webkitgtk') {
     expect(reached.filter(({ outline }) => !outline).map(({ id }) => id), 'focused without an outline').toEqual([]);

@@ -1,6 +1,7 @@
 #include "html.hpp"
 
 #include "heap_map.hpp"
+#include "practice.hpp"
 #include "program.hpp"
 #include "replay.hpp"
 #include "wording.hpp"
@@ -690,6 +691,29 @@ std::string heap_pane(const Replay& replay)
            one_block(replay.trace()) + "</section>";
 }
 
+// Practice mode's questions, one template each, with the step it comes
+// before; the script shows one in #question and checks the answer.
+std::string question_templates(const Replay& replay)
+{
+    std::string out;
+    for (const Question& question : questions(replay)) {
+        std::string right;
+        for (const std::string& value : question.right) {
+            right += (right.empty() ? "" : " ") + value;
+        }
+        out += R"(<template class="question" data-step=")" + std::to_string(question.step) + R"(" data-kind=")" +
+               question.kind + R"(" data-right=")" + right + R"(" data-why=")" + escaped(question.why) +
+               R"("><p class="ask">)" + escaped(question.ask) +
+               R"(</p><div class="choices" role="group" aria-label="Answers">)";
+        for (std::size_t k = 0; k < question.choices.size(); ++k) {
+            out += R"(<button type="button" data-value=")" + question.choices[k].value + R"("><kbd>)" +
+                   std::to_string(k + 1) + "</kbd> " + escaped(question.choices[k].label) + "</button>";
+        }
+        out += "</div></template>\n";
+    }
+    return out;
+}
+
 // What each mark of the picture means, scrolling on its own where a narrow
 // window leaves it too little room. The marks a piece's own texts do not
 // already say are also put in words in the text beside the picture
@@ -726,7 +750,7 @@ constexpr std::string_view legend =
 constexpr std::string_view keys =
     "<p id=\"keys\" hidden>&larr; &rarr; step, wherever the focus is; Home, End: first, last step; space: play, "
     "pause; + &minus; 0: zoom the picture in, out, to fit; in a narrow window, p, r and m: the program, the run, the "
-    "map. "
+    "map; in practice, 1 to 9: an answer, and &rarr; the step without one. "
     "In a pane reached by Tab, &uarr; &darr; scroll it, and Shift+&larr; Shift+&rarr; scroll it sideways.</p>";
 
 } // namespace
@@ -795,9 +819,18 @@ std::string to_html(const Trace& trace)
          << "<button id=\"play\" type=\"button\" title=\"play or pause (space)\" aria-pressed=\"false\">play</button>"
          << "<button id=\"unprinted\" type=\"button\" title=\"step through the printed lines only\" "
             "aria-pressed=\"false\">hide steps not printed</button>"
+         << R"(<button id="practice" type="button" aria-pressed="false" )"
+         << R"(title="ask before each new kind of step">Practice</button>)"
          << R"(<button id="keys-button" type="button" aria-expanded="false" aria-controls="keys">keys</button>)"
          << "</div>\n"
-         << keys << '\n'
+         << keys
+         << '\n'
+         // The question and its verdict are read out as they come.
+         << R"(<div id="practice-panel" aria-live="polite" hidden><p class="score">Practice: )"
+         << R"(<span id="score">0 of 0</span> right</p><div id="question" tabindex="-1" hidden></div>)"
+         << R"(<p class="hint">Click an answer or press its number; &rarr; shows the step without one, &larr; )"
+         << R"(goes back.</p>)"
+         << R"(<p id="verdict" hidden></p></div>)" << '\n'
          << R"(<p id="caption" tabindex="0" aria-live="polite">)" << escaped(replay.steps().front().caption) << "</p>\n"
          << R"(<div id="zoom" role="group" aria-label="The picture's size">)"
          << R"(<button id="zoom-out" type="button" title="minus key">Zoom out</button>)"
@@ -811,7 +844,7 @@ std::string to_html(const Trace& trace)
          << heap_pane(replay) << "\n<section id=\"program\" aria-label=\"The program\">\n"
          << source_pane() << "\n<h2 id=\"stack-heading\">Call stack, innermost first</h2>\n"
          << "<ol id=\"stack\" tabindex=\"0\" aria-labelledby=\"stack-heading\"></ol>\n</section>\n</main>\n"
-         << templates << "<script>" << assets::script << "</script>\n</body>\n</html>\n";
+         << templates << question_templates(replay) << "<script>" << assets::script << "</script>\n</body>\n</html>\n";
     return page.str();
 }
 

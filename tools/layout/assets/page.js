@@ -301,6 +301,8 @@
 
   function show(n) {
     n = Math.min(Math.max(n, 1), total);
+    if (asking) endQuestion();
+    verdict.hidden = true;
     const step = steps[n - 1];
     const before = line ? steps[line - 1] : { focus: [], self: null };
     const touched = new Set([...before.focus, ...step.focus, before.self, step.self].filter(Boolean).map((p) => p.id));
@@ -350,6 +352,7 @@
     const linkFocused = caption.contains(document.activeElement) && document.activeElement !== caption;
     caption.replaceChildren(counter, step.caption, linkLines(first, again));
     if (linkFocused) caption.focus();
+    hideAhead();
     // Every change made, the page is laid out once, for the scrolls.
     revealStep();
     if (location.hash !== '#' + label) {
@@ -472,7 +475,16 @@
   }
   const firstStep = () => (shown(1) ? 1 : nextStep(1, 1));
   const lastStep = () => (shown(total) ? total : nextStep(total, -1));
-  const go = (direction) => show(nextStep(line, direction));
+  // In practice mode a step forward onto a question, or past one among the
+  // steps not printed, asks it first; a step forward while it is asked shows
+  // the step unanswered.
+  function go(direction) {
+    const target = asking && direction > 0 ? asking.target : nextStep(line, direction);
+    if (practising && !asking && direction > 0) {
+      for (let n = line + 1; n <= target; ++n) if (questionAt.has(n)) return ask(questionAt.get(n), target);
+    }
+    return show(target);
+  }
 
   function pause() {
     clearInterval(timer);
@@ -517,6 +529,89 @@
     }
   }
 
+
+  // Practice mode: the page holds a step back, asks its question, and shows
+  // the step with the verdict once answered. The lines ahead stay hidden.
+  const practiceButton = document.getElementById('practice');
+  const panel = document.getElementById('practice-panel');
+  const questionBox = document.getElementById('question');
+  const verdict = document.getElementById('verdict');
+  const score = document.getElementById('score');
+  const questionAt = new Map(Array.from(document.querySelectorAll('template.question'),
+    (template) => [Number(template.dataset.step) + 1, template]));
+  const results = new Map();
+  let practising = false;
+  let asking = null;
+  const sheet = document.styleSheets[0];
+  const ahead = sheet.cssRules[sheet.insertRule('#trace li.none-ahead { visibility: hidden; }', sheet.cssRules.length)];
+  const parts = traceList.getElementsByTagName('ol');
+  function hideAhead() {
+    if (!practising || !line) {
+      ahead.selectorText = '#trace li.none-ahead';
+      return;
+    }
+    const item = lines[line - 1];
+    const part = Array.prototype.indexOf.call(parts, item.parentElement) + 1;
+    const place = Array.prototype.indexOf.call(item.parentElement.children, item) + 1;
+    ahead.selectorText = `#trace ol:nth-of-type(${part}) > li:nth-child(n+${place + 1}), ` +
+      `#trace ol:nth-of-type(n+${part + 1}) > li`;
+  }
+  function ask(template, target) {
+    pause();
+    asking = { template, target };
+    questionBox.replaceChildren(template.content.cloneNode(true));
+    questionBox.dataset.kind = template.dataset.kind;
+    questionBox.hidden = false;
+    verdict.hidden = true;
+    main.classList.add('asking');
+    questionBox.focus({ preventScroll: true });
+  }
+  function endQuestion() {
+    asking = null;
+    questionBox.hidden = true;
+    questionBox.replaceChildren();
+    delete questionBox.dataset.kind;
+    main.classList.remove('asking');
+  }
+  function answer(value) {
+    const { template, target } = asking;
+    const right = template.dataset.right.split(' ').includes(value);
+    results.set(template, right);
+    show(target);
+    verdict.dataset.right = String(right);
+    verdict.textContent = (right ? 'Right. ' : 'Not right. ') + template.dataset.why;
+    verdict.hidden = false;
+    score.textContent = [...results.values()].filter(Boolean).length + ' of ' + results.size;
+  }
+  function togglePractice() {
+    practising = !practising;
+    practiceButton.setAttribute('aria-pressed', String(practising));
+    panel.hidden = !practising;
+    main.classList.toggle('practising', practising);
+    if (asking) endQuestion();
+    verdict.hidden = true;
+    hideAhead();
+  }
+  questionBox.addEventListener('click', (event) => {
+    const choice = event.target.closest('button[data-value]');
+    if (choice && asking) answer(choice.dataset.value);
+  });
+  // The pieces and lines themselves answer too: a piece of the picture or of
+  // the map, a line of the trace.
+  document.getElementById('figure').addEventListener('click', (event) => {
+    const piece = event.target.closest('g.piece');
+    if (piece && asking) answer(piece.id);
+  });
+  document.getElementById('map').addEventListener('click', (event) => {
+    const entry = event.target.closest('[data-first]');
+    if (entry && asking) answer('p' + entry.dataset.first);
+  });
+  const chooseNumber = (k) => () => {
+    const choice = asking && questionBox.querySelectorAll('button[data-value]')[k - 1];
+    if (!choice) return false;
+    return answer(choice.dataset.value);
+  };
+
   document.getElementById('first').addEventListener('click', () => show(firstStep()));
   document.getElementById('back').addEventListener('click', () => go(-1));
   document.getElementById('next').addEventListener('click', () => go(1));
@@ -525,7 +620,10 @@
   hideButton.addEventListener('click', toggleHiding);
   document.getElementById('trace').addEventListener('click', (event) => {
     const item = event.target.closest('li');
-    if (item) show(Array.prototype.indexOf.call(lines, item) + 1);
+    if (!item) return;
+    const k = Array.prototype.indexOf.call(lines, item);
+    if (asking) answer('l' + k);
+    else show(k + 1);
   });
   // The rule the page states: the left and right arrows step wherever the
   // focus is; with Shift they scroll the focused pane sideways instead. The
@@ -555,6 +653,7 @@
     r: () => narrowView('run'),
     m: () => narrowView('map'),
   };
+  for (let k = 1; k <= 9; ++k) keys[k] = chooseNumber(k);
   // + is a shifted key on many keyboards.
   const shifted = { ArrowRight: sideways(1), ArrowLeft: sideways(-1), '+': zoomIn };
   document.addEventListener('keydown', (event) => {
@@ -565,10 +664,13 @@
   document.getElementById('zoom-in').addEventListener('click', zoomIn);
   document.getElementById('zoom-out').addEventListener('click', zoomOut);
   fitButton.addEventListener('click', fit);
+  practiceButton.addEventListener('click', togglePractice);
   viewButtons.run.addEventListener('click', () => view('run'));
   viewButtons.program.addEventListener('click', () => view('program'));
   viewButtons.map.addEventListener('click', () => view('map'));
   window.addEventListener('hashchange', () => show(fromHash()));
+
   setScale(fitScale());
+  if (new URLSearchParams(location.search).has('practice')) togglePractice();
   show(fromHash());
 })();

@@ -1,0 +1,183 @@
+// Practice mode: before each step that has a question the page holds the
+// step back and asks; every right answer is checked against the trace, and
+// the learner's answers, right, wrong and by keyboard, against the verdict,
+// the score and the step shown after it.
+import { expect, test } from './fixture.js';
+import { checkAgainstTrace, expectNoProblems, pageOf, snapshot } from './pages.js';
+import { expectedSteps, printed } from './trace.js';
+
+const practiceRuns = ['4x2', '3x5', '2x1', 'allocation_7_fails'];
+
+// The questions as the page carries them.
+const readQuestions = () => [...document.querySelectorAll('template.question')].map((template) => ({
+  step: Number(template.dataset.step),
+  kind: template.dataset.kind,
+  right: template.dataset.right.split(' '),
+  choices: [...template.content.querySelectorAll('button')].map((button) => ({
+    value: button.dataset.value,
+    label: button.textContent.replace(/^\d+ /, ''),
+  })),
+  roles: Object.fromEntries(template.dataset.right.split(' ').filter((v) => v.startsWith('p'))
+    .map((v) => [v, document.getElementById(v).dataset.role])),
+}));
+
+// What the practice panel shows now.
+const readPanel = () => {
+  const question = document.getElementById('question');
+  const verdict = document.getElementById('verdict');
+  const current = document.querySelector('#trace li.current');
+  const items = [...document.querySelectorAll('#trace li')];
+  const next = items[items.indexOf(current) + 1];
+  return {
+    asking: !question.hidden,
+    kind: question.dataset.kind || null,
+    verdict: verdict.hidden ? null : verdict.dataset.right,
+    why: verdict.textContent,
+    score: document.getElementById('score').textContent,
+    pressed: document.getElementById('practice').getAttribute('aria-pressed'),
+    aheadHidden: next ? getComputedStyle(next).visibility === 'hidden' : null,
+  };
+};
+
+// The right answer of each question, from the trace alone.
+function expectRightFromTrace(question, lines, expected) {
+  const step = expected.steps[question.step];
+  const rightLabels = question.choices.filter((c) => question.right.includes(c.value)).map((c) => c.label);
+  const rows = lines.slice(1).filter((line) => line.startsWith('[2] ')).map((line) => printed(line)[0]);
+  switch (question.kind) {
+    case 'next-element':
+      expect(rightLabels, `step ${step.label}`).toEqual([printed(step.text)[0]]);
+      break;
+    case 'row-object': {
+      const row = rows.indexOf(printed(step.text)[1]);
+      expect(Object.values(question.roles), `step ${step.label}`).toEqual([`row ${row}`]);
+      break;
+    }
+    case 'origin-line': {
+      const element = printed(step.text)[0];
+      const origin = expected.steps.findIndex((s) => s.printed && printed(s.text).includes(element));
+      expect(question.right, `step ${step.label}`).toEqual([`l${origin}`]);
+      break;
+    }
+    case 'value':
+      expect(rightLabels, `step ${step.label}`).toEqual([step.text === '1' ? '1'
+        : 'It prints "Out of index range", and the process ends']);
+      break;
+    case 'first-release': {
+      const columns = lines.filter((line) => line.startsWith('[1] ')).length / rows.length;
+      expect(Object.values(question.roles).sort()).toEqual(
+        columns ? [...Array(columns).keys()].map((j) => `cell 0 ${j}`) : ['block 0']);
+      break;
+    }
+    case 'still-given-back':
+      // The trace cannot tell which allocation failed: the answer names both cases.
+      expect(rightLabels[0]).toContain(`row object ${rows.length} too, if its block's allocation was the one that failed`);
+      break;
+    default:
+      throw new Error(`no check for ${question.kind}`);
+  }
+}
+
+for (const name of practiceRuns) {
+  test.describe(`practice, ${name}`, () => {
+    let lines;
+    let url;
+    let expected;
+    test.beforeAll(() => {
+      ({ lines, url } = pageOf(name));
+      expected = expectedSteps(lines);
+    });
+
+    test('the questions agree with the trace, and come at most one step in five after the first of each kind',
+      async ({ tab }) => {
+        await tab.goto(url);
+        const questions = await tab.evaluate(readQuestions);
+        expect(questions.length).toBeGreaterThan(0);
+        const seen = new Set();
+        let last = null;
+        for (const question of questions) {
+          expectRightFromTrace(question, lines, expected);
+          if (seen.has(question.kind)) expect(question.step - last).toBeGreaterThanOrEqual(5);
+          seen.add(question.kind);
+          last = question.step;
+          expect(new Set(question.choices.map((c) => c.label)).size, 'choices differ').toBe(question.choices.length);
+        }
+        // An address offered is one a line before has printed, or 1, 4 or 8 bytes on from one.
+        for (const question of questions.filter((q) => q.kind === 'next-element')) {
+          const before = expected.steps.slice(0, question.step).flatMap((s) => printed(s.text)).map((a) => BigInt(`0x${a}`));
+          for (const { label } of question.choices) {
+            const address = BigInt(`0x${label}`);
+            expect(before.some((b) => [0n, 1n, 4n, 8n].includes(address - b)), label).toBe(true);
+          }
+        }
+        expect(await tab.evaluate(readPanel)).toMatchObject({ pressed: 'false', asking: false });
+      });
+
+    // right: each answered by clicking the right choice, or the piece or the
+    // line itself; wrong: a wrong choice; keys: the right one by its number key.
+    for (const mode of ['right', 'wrong', 'keys']) {
+      test(`every question answered ${mode === 'keys' ? 'right by keyboard alone' : mode}`, async ({ tab }, testInfo) => {
+        test.setTimeout(240_000);
+        await tab.goto(`${url}?practice`);
+        const questions = await tab.evaluate(readQuestions);
+        const at = new Map(questions.map((q) => [q.step, q]));
+        let right = 0;
+        let answered = 0;
+        for (let n = 2; n <= expected.steps.length; ++n) {
+          await tab.press('ArrowRight');
+          const question = at.get(n - 1);
+          if (!question) {
+            expect((await snapshot(tab)).line).toBe(n);
+            continue;
+          }
+          // Held back: the step before is shown, the lines ahead hidden.
+          const panel = await tab.evaluate(readPanel);
+          expect(panel, `step ${expected.steps[n - 1].label}`).toMatchObject({ asking: true, kind: question.kind,
+            verdict: null, aheadHidden: true });
+          expect((await snapshot(tab)).line).toBe(n - 1);
+          const choice = mode === 'wrong' ? question.choices.findIndex((c) => !question.right.includes(c.value))
+            : question.choices.findIndex((c) => question.right.includes(c.value));
+          if (mode === 'keys') {
+            await tab.press(String(choice + 1));
+          } else if (mode === 'right' && question.kind === 'origin-line') {
+            const k = Number(question.right[0].slice(1));
+            await tab.click(`#trace ol:nth-of-type(${Math.floor(k / 128) + 1}) > li:nth-child(${(k % 128) + 1})`);
+          } else if (mode === 'right' && ['row-object', 'first-release'].includes(question.kind)) {
+            // Any cell of a block stands for its block: the last is clicked, on its box.
+            await tab.click(`#figure #${question.right[question.right.length - 1]} > rect:not(.halo)`);
+          } else {
+            await tab.click(`#question button[data-value="${question.choices[choice].value}"]`);
+          }
+          answered += 1;
+          right += mode === 'wrong' ? 0 : 1;
+          const after = await tab.evaluate(readPanel);
+          expect(after, `step ${expected.steps[n - 1].label}`).toMatchObject({ asking: false,
+            verdict: String(mode !== 'wrong'), score: `${right} of ${answered}` });
+          expect(after.why).toMatch(mode === 'wrong' ? /^Not right\. / : /^Right\. /);
+          checkAgainstTrace(await snapshot(tab), lines, n, expected);
+        }
+        expect(answered).toBe(questions.length);
+        await expectNoProblems(tab, testInfo);
+      });
+    }
+
+    test('a question can be passed by, and asked again after a step back; the mode turns off', async ({ tab }) => {
+      await tab.goto(`${url}?practice`);
+      const [first] = await tab.evaluate(readQuestions);
+      await tab.goto('about:blank');
+      await tab.goto(`${url}?practice#${expected.steps[first.step - 1].label}`);
+      await tab.press('ArrowRight');
+      expect(await tab.evaluate(readPanel)).toMatchObject({ asking: true, kind: first.kind });
+      await tab.press('ArrowRight'); // on, unanswered
+      expect(await tab.evaluate(readPanel)).toMatchObject({ asking: false, verdict: null, score: '0 of 0' });
+      expect((await snapshot(tab)).line).toBe(first.step + 1);
+      await tab.press('ArrowLeft');
+      await tab.press('ArrowRight');
+      expect(await tab.evaluate(readPanel)).toMatchObject({ asking: true, kind: first.kind });
+      await tab.click('#practice');
+      expect(await tab.evaluate(readPanel)).toMatchObject({ pressed: 'false', asking: false, aheadHidden: false });
+      await tab.press('ArrowRight');
+      expect((await snapshot(tab)).line).toBe(first.step + 1);
+    });
+  });
+}

@@ -1,0 +1,350 @@
+#include "practice.hpp"
+
+#include "wording.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <set>
+
+namespace layout {
+
+namespace {
+
+// SplitMix64, seeded with FNV-1a over the steps' texts: a trace's own numbers
+// pick its questions, so that its page asks the same ones every time.
+class Draw {
+public:
+    explicit Draw(const Replay& replay)
+    {
+        const auto mix = [](std::uint64_t hash, char c) { return (hash ^ static_cast<unsigned char>(c)) * fnv_prime; };
+        for (const Step& step : replay.steps()) {
+            state = mix(std::accumulate(step.text.begin(), step.text.end(), state, mix), '\n');
+        }
+    }
+
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state += golden_gamma);
+        z = (z ^ (z >> shifts[0])) * mixers[0];
+        z = (z ^ (z >> shifts[1])) * mixers[1];
+        return z ^ (z >> shifts[2]);
+    }
+
+    // Whether an event of chance `count` in `out_of` happens.
+    bool chance(std::uint64_t count, std::uint64_t out_of) { return next() % out_of < count; }
+
+private:
+    static constexpr std::uint64_t fnv_offset = 0xcbf29ce484222325;
+    static constexpr std::uint64_t fnv_prime = 0x100000001b3;
+    static constexpr std::uint64_t golden_gamma = 0x9e3779b97f4a7c15;
+    static constexpr std::array<std::uint64_t, 2> mixers{0xbf58476d1ce4e5b9, 0x94d049bb133111eb};
+    static constexpr std::array<unsigned, 3> shifts{30, 27, 31};
+    std::uint64_t state = fnv_offset;
+};
+
+std::string piece_value(std::size_t piece)
+{
+    return "p" + std::to_string(piece);
+}
+
+std::string line_value(std::size_t step)
+{
+    return "l" + std::to_string(step);
+}
+
+std::string words_value(std::size_t k)
+{
+    return "c" + std::to_string(k);
+}
+
+// The lines as the page numbers them, and where the steps of a statement are.
+class Lines {
+public:
+    explicit Lines(const Replay& replay) : steps(replay.steps())
+    {
+        std::size_t printed = 0;
+        std::transform(steps.begin(), steps.end(), std::back_inserter(numbers),
+                       [&printed](const Step& step) { return step.printed ? ++printed : 0; });
+    }
+
+    [[nodiscard]] std::string name(std::size_t step) const { return "line " + std::to_string(numbers[step]); }
+
+    [[nodiscard]] std::optional<std::size_t> find(Statement statement, std::size_t row, std::size_t column = 0) const
+    {
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            if (steps[k].statement == statement && steps[k].row == row && steps[k].column == column) {
+                return k;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    const std::vector<Step>& steps;
+    std::vector<std::size_t> numbers;
+};
+
+// Word choices, the right one at a place the draw picks.
+Question words(Question question, const std::string& right, std::vector<std::string> wrong, Draw& draw)
+{
+    const std::size_t at = draw.next() % (wrong.size() + 1);
+    wrong.insert(wrong.begin() + static_cast<std::ptrdiff_t>(at), right);
+    for (std::size_t k = 0; k < wrong.size(); ++k) {
+        question.choices.push_back({wrong[k], words_value(k)});
+    }
+    question.right = {words_value(at)};
+    return question;
+}
+
+Question next_element(const Replay& replay, std::size_t k)
+{
+    const Step& step = replay.steps()[k];
+    const Trace& trace = replay.trace();
+    const std::uint64_t before = trace.rows[step.row].elements[step.column - 1];
+    const std::uint64_t address = trace.rows[step.row].elements[step.column];
+    // What a learner might take for it: a byte on, a pointer's width on, or
+    // the last row object printed (the table's, before any).
+    const std::uint64_t object = step.row > 0 ? trace.rows[step.row - 1].address : trace.table;
+    const std::set<std::uint64_t> offered{address, before + 1, before + 2 * int_bytes, object};
+    Question question{.step = k,
+                      .kind = "next-element",
+                      .ask = "At what address will the next element, " + cell_name(step.row, step.column) + ", be?",
+                      .why = cell_name(step.row, step.column - 1) + " is at " + address_text(before) +
+                             ". An int takes " + bytes(int_bytes) + " and a block's elements lie side by side, so " +
+                             cell_name(step.row, step.column) + " is at " + address_text(before) + " + " +
+                             std::to_string(int_bytes) + " = " + address_text(address) + "."};
+    for (const std::uint64_t choice : offered) {
+        question.choices.push_back({address_text(choice), words_value(question.choices.size())});
+        if (choice == address) {
+            question.right = {question.choices.back().value};
+        }
+    }
+    return question;
+}
+
+Question row_object(const Replay& replay, const Lines& lines, std::size_t k)
+{
+    const Step& step = replay.steps()[k];
+    const std::size_t r = step.row;
+    const std::size_t rows = replay.trace().rows.size();
+    Question question{.step = k,
+                      .kind = "row-object",
+                      .ask = "Which row object's address will this line print beside " + cell_name(r, step.column) +
+                             "'s? Click it in the picture, or choose:",
+                      .right = {piece_value(replay.row_piece(r))},
+                      .why = cell_name(r, step.column) + " is in " + row_name(r) + ", so main prints &a[" +
+                             std::to_string(r) + "], the address of row object " + std::to_string(r) + ", " +
+                             address_text(replay.trace().rows[r].address) + ", printed on " +
+                             lines.name(*lines.find(Statement::row_object, r)) + "."};
+    for (std::size_t other = r > 0 ? r - 1 : 0; other <= r + 1 && other < rows; ++other) {
+        question.choices.push_back({"row object " + std::to_string(other), piece_value(replay.row_piece(other))});
+    }
+    question.choices.push_back({"the row table", piece_value(Replay::table_piece)});
+    return question;
+}
+
+Question origin_line(const Replay& replay, const Lines& lines, std::size_t k)
+{
+    const Step& step = replay.steps()[k];
+    const std::size_t r = step.row;
+    const std::size_t c = step.column;
+    const std::size_t origin = *lines.find(Statement::element, r, c);
+    // The lines beside it that a learner might pick: the row object's, the
+    // neighbouring element's, and the line before this one.
+    std::set<std::size_t> offered{origin, *lines.find(Statement::row_object, r)};
+    const std::size_t columns = replay.trace().columns;
+    if (columns > 1) {
+        offered.insert(*lines.find(Statement::element, r, c + 1 < columns ? c + 1 : c - 1));
+    }
+    if (replay.steps()[k - 1].printed) {
+        offered.insert(k - 1);
+    }
+    Question question{.step = k,
+                      .kind = "origin-line",
+                      .ask = "Which earlier line printed the address of " + cell_name(r, c) +
+                             "? Click it in the trace, or choose:",
+                      .right = {line_value(origin)},
+                      .why = cell_name(r, c) + "'s address, " + address_text(replay.trace().rows[r].elements[c]) +
+                             ", was first printed on " + lines.name(origin) +
+                             ", where Array1D's constructor printed the elements of " + row_name(r) + "'s block."};
+    for (const std::size_t line : offered) {
+        question.choices.push_back({lines.name(line), line_value(line)});
+    }
+    return question;
+}
+
+Question value(const Replay& replay, const Lines& lines, std::size_t k, Draw& draw)
+{
+    const Step& step = replay.steps()[k];
+    const std::string cell = cell_name(read_row, read_column);
+    const std::string message = quoted(format::out_of_range);
+    if (step.statement == Statement::value) {
+        return words({.step = k,
+                      .kind = "value",
+                      .ask = "What will a" + cell + " print?",
+                      .why = "main wrote 1 into every element, " + cell + " on " +
+                             lines.name(*lines.find(Statement::fill, read_row, read_column)) +
+                             ", and nothing has changed it since, so it prints 1."},
+                     "1", {"0", "the address of " + cell, "whatever that memory held before"}, draw);
+    }
+    const Trace& trace = replay.trace();
+    const std::string why = step.statement == Statement::row_out_of_range
+                                ? "a has " + counted(trace.rows.size(), "row") + ", so there is no row " +
+                                      std::to_string(read_row) + ": Array2D's operator[] checks the index"
+                                : "Each row has " + counted(trace.columns, "element") + ", so there is no element " +
+                                      std::to_string(read_column) + ": Array1D's operator[] checks the index";
+    return words({.step = k,
+                  .kind = "value",
+                  .ask = "main now reads a" + cell + ". What happens?",
+                  .why = why + ", prints " + message + " and ends the process with exit."},
+                 "It prints " + message + ", and the process ends",
+                 {"It prints 1", "It prints 0", "It prints whatever lies past the end of the array"}, draw);
+}
+
+Question first_release(const Replay& replay, std::size_t k)
+{
+    const Trace& trace = replay.trace();
+    const std::size_t last = trace.rows.size() - 1;
+    const auto block = [&](std::size_t r) {
+        return trace.columns == 0 ? replay.block_piece(r) : replay.cell_piece(r, 0);
+    };
+    Question question{.step = k,
+                      .kind = "first-release",
+                      .ask = "Which piece is given back first? Click it in the picture (any cell of a block stands "
+                             "for its block), or choose:",
+                      .choices = {{"row 0's block", piece_value(block(0))},
+                                  {"row object 0", piece_value(replay.row_piece(0))},
+                                  {"the row table", piece_value(Replay::table_piece)}},
+                      .why = "release() deletes row 0 first, and Array1D's destructor gives row 0's block back with "
+                             "delete[] data before delete gives back row object 0 itself. The row table goes last."};
+    if (last > 0) {
+        question.choices.push_back({row_name(last) + "'s block", piece_value(block(last))});
+    }
+    if (trace.columns == 0) {
+        question.right = {piece_value(block(0))};
+    }
+    for (std::size_t j = 0; j < trace.columns; ++j) {
+        question.right.push_back(piece_value(replay.cell_piece(0, j)));
+    }
+    return question;
+}
+
+Question still_given_back(const Replay& replay, std::size_t k, Draw& draw)
+{
+    const std::size_t built = replay.trace().rows.size();
+    const std::string failed = std::to_string(built);
+    // What release() gives back, then the case the trace cannot tell.
+    const std::string given =
+        built == 0   ? std::string("the row table")
+        : built == 1 ? std::string("row 0's block and row object, then the row table")
+                     : "the blocks and row objects of rows 0 to " + std::to_string(built - 1) + ", then the row table";
+    std::string right =
+        given + "; and row object " + failed + " too, if its block's allocation was the one that failed";
+    right.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(right.front())));
+    return words({.step = k,
+                  .kind = "still-given-back",
+                  .ask = "One of " + row_name(built) +
+                         "'s two allocations has failed. What does the program still "
+                         "give back?",
+                  .why = "If the row object's allocation threw, nothing of " + row_name(built) +
+                         " exists; if its block's threw, the new-expression gives row object " + failed +
+                         " back at once. Either way catch (...) in Array2D's constructor calls release(), which gives "
+                         "back " +
+                         given + ", and then passes the exception on."},
+                 right,
+                 {"Nothing: the exception ends the program, and the operating system takes the memory back",
+                  "What was built, but not row object " + failed + ": its constructor never finished",
+                  "Everything, " + row_name(built) + "'s block among it"},
+                 draw);
+}
+
+// The kinds a step could ask, in the order it would ask them.
+std::vector<std::string> kinds_at(const Replay& replay, std::size_t k, bool first_release_done)
+{
+    const Step& step = replay.steps()[k];
+    switch (step.statement) {
+    case Statement::element:
+        return step.column > 0 ? std::vector<std::string>{"next-element"} : std::vector<std::string>{};
+    case Statement::fill:
+        return {"row-object", "origin-line"};
+    case Statement::value:
+    case Statement::row_out_of_range:
+    case Statement::element_out_of_range:
+        return {"value"};
+    case Statement::delete_block:
+        return replay.trace().ending == Ending::torn_down && !first_release_done
+                   ? std::vector<std::string>{"first-release"}
+                   : std::vector<std::string>{};
+    case Statement::row_unwound:
+        return {"still-given-back"};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+std::vector<Question> questions(const Replay& replay)
+{
+    const Lines lines(replay);
+    Draw draw(replay);
+    const std::size_t steps = replay.steps().size();
+    // A kind asked again at one in three of its steps, fewer in a long run,
+    // so that it comes back a few times wherever the learner is.
+    std::map<std::string, std::uint64_t> places;
+    for (std::size_t k = 0; k < steps; ++k) {
+        for (const std::string& kind : kinds_at(replay, k, true)) {
+            ++places[kind];
+        }
+    }
+    constexpr std::size_t spacing = 5;
+    constexpr std::uint64_t again_per_kind = 4;
+    std::set<std::string> asked;
+    std::optional<std::size_t> last;
+    std::vector<Question> out;
+    for (std::size_t k = 0; k < steps; ++k) {
+        const std::vector<std::string> kinds = kinds_at(replay, k, asked.contains("first-release"));
+        if (kinds.empty()) {
+            continue;
+        }
+        const auto fresh =
+            std::find_if(kinds.begin(), kinds.end(), [&](const auto& kind) { return !asked.contains(kind); });
+        std::string kind;
+        if (fresh != kinds.end()) {
+            kind = *fresh;
+        } else if (last && k >= *last + spacing) {
+            const std::string& again = kinds[draw.next() % kinds.size()];
+            const std::uint64_t out_of = std::max<std::uint64_t>(3, places[again] / again_per_kind);
+            if (draw.chance(1, out_of)) {
+                kind = again;
+            }
+        }
+        if (kind.empty()) {
+            continue;
+        }
+        asked.insert(kind);
+        last = k;
+        if (kind == "next-element") {
+            out.push_back(next_element(replay, k));
+        } else if (kind == "row-object") {
+            out.push_back(row_object(replay, lines, k));
+        } else if (kind == "origin-line") {
+            out.push_back(origin_line(replay, lines, k));
+        } else if (kind == "value") {
+            out.push_back(value(replay, lines, k, draw));
+        } else if (kind == "first-release") {
+            out.push_back(first_release(replay, k));
+        } else {
+            out.push_back(still_given_back(replay, k, draw));
+        }
+    }
+    return out;
+}
+
+} // namespace layout

@@ -1,0 +1,37 @@
+#ifndef LAYOUT_PRACTICE_HPP
+#define LAYOUT_PRACTICE_HPP
+
+#include "replay.hpp"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace layout {
+
+// A question the page asks in practice mode before it shows a step, with
+// answers that the trace and the program fix. A choice's value names what
+// it stands for: "p12" a piece of the picture, "l4" the line of step 4,
+// "c0" a choice that is words alone.
+struct Question {
+    struct Choice {
+        std::string label;
+        std::string value;
+    };
+    std::size_t step{}; // the step whose effect it hides, counted from 0
+    std::string kind{}; // "next-element", "row-object", "origin-line", "value", "first-release", "still-given-back"
+    std::string ask{};
+    std::vector<Choice> choices{};
+    std::vector<std::string> right{}; // the values accepted: any cell of a block stands for its block
+    std::string why{};                // a sentence from this run's numbers
+};
+
+// Each kind once, where it first can be asked, then again at steps a
+// generator seeded from the trace picks, at least five steps after the
+// question before: the same trace always gives the same questions. In the
+// order of their steps.
+std::vector<Question> questions(const Replay& replay);
+
+} // namespace layout
+
+#endif
