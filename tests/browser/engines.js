@@ -99,7 +99,8 @@ const seleniumKeys = {
 
 // A tab: goto, reload, resize (the viewport), evaluate (a self-contained
 // function and one argument, or a script's text), press, click, screenshot
-// (the viewport, as PNG), problems (console errors, page errors and requests
+// (the viewport, as PNG), pdf (the page printed, given a paper format, or
+// null where the driver cannot print), problems (console errors, page errors and requests
 // beyond the page, or null where the engine's driver does not report them).
 // Returns the function that opens an address, the only document the page may load.
 function watched(page, problems) {
@@ -132,6 +133,7 @@ function pageTab(page, { resize, press, close }) {
     press,
     click: (selector) => page.click(selector),
     screenshot: async () => Buffer.from(await page.screenshot()),
+    pdf: async (options) => Buffer.from(await page.pdf(options)),
     close,
   };
 }
@@ -234,6 +236,7 @@ async function launchWebKit() {
           await element.click();
         },
         screenshot: async () => Buffer.from(await driver.takeScreenshot(), 'base64'),
+        pdf: null,
         close: () => driver.get('about:blank'),
       };
     },

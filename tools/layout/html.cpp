@@ -4,6 +4,7 @@
 #include "practice.hpp"
 #include "program.hpp"
 #include "replay.hpp"
+#include "storyboard.hpp"
 #include "wording.hpp"
 
 #include <algorithm>
@@ -296,6 +297,17 @@ std::string row_band(const Replay& replay, const Columns& at_x, std::size_t r, i
     return out.str() + "</svg>\n";
 }
 
+// The arrowhead and hatchings the pictures share, the live one and the
+// printed frames', outside both, so that either may be hidden.
+constexpr std::string_view picture_defs =
+    R"(<svg class="defs" aria-hidden="true" width="0" height="0"><defs>)"
+    R"(<marker id="arrow" viewBox="0 0 10 10" refX="10" refY="5" markerWidth="7" markerHeight="7" )"
+    R"(orient="auto"><path d="M0,0L10,5L0,10z"/></marker>)"
+    R"(<pattern id="hatch" width="6" height="6" patternUnits="userSpaceOnUse"><rect width="6" height="6"/>)"
+    R"(<path d="M-1,1L1,-1M0,6L6,0M5,7L7,5"/></pattern>)"
+    R"(<pattern id="crosshatch" width="6" height="6" patternUnits="userSpaceOnUse"><rect width="6" )"
+    R"(height="6"/><path d="M0,0L6,6M6,0L0,6"/></pattern></defs></svg>)";
+
 // Every piece in its place from the start; the page's marks show or grey it,
 // and choose between the texts it holds for before and after its step. The
 // slices stack top to bottom: main's frame and the table's head, a slice per
@@ -324,14 +336,7 @@ std::string picture(const Replay& replay)
     const int table_width = at_x.table_width;
 
     std::ostringstream out;
-    out << "<div id=\"picture\">\n"
-        << R"(<svg class="defs" aria-hidden="true" width="0" height="0"><defs>)"
-        << R"(<marker id="arrow" viewBox="0 0 10 10" refX="10" refY="5" markerWidth="7" markerHeight="7" )"
-        << R"(orient="auto"><path d="M0,0L10,5L0,10z"/></marker>)"
-        << R"(<pattern id="hatch" width="6" height="6" patternUnits="userSpaceOnUse"><rect width="6" height="6"/>)"
-        << R"(<path d="M-1,1L1,-1M0,6L6,0M5,7L7,5"/></pattern>)"
-        << R"(<pattern id="crosshatch" width="6" height="6" patternUnits="userSpaceOnUse"><rect width="6" )"
-        << R"(height="6"/><path d="M0,0L6,6M6,0L0,6"/></pattern></defs></svg>)" << '\n';
+    out << "<div id=\"picture\">\n";
 
     // Without rows, the first slice is the last, and holds the bottom margin.
     const int top_end = top + (bands == 0 && !failed ? margin : 0);
@@ -772,6 +777,7 @@ std::string to_html(const Trace& trace)
          << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          << "<title>" << escaped(title) << ": the trace, step by step</title>\n"
          << "<style>" << assets::style << "</style>\n</head>\n<body>\n"
+         << picture_defs << '\n'
          << "<header><h1>" << escaped(title) << ": the trace, step by step</h1>" << escaped(summary(trace))
          << "\n"
          // A narrow window shows the run or the program, one at a time.
@@ -844,6 +850,7 @@ std::string to_html(const Trace& trace)
          << heap_pane(replay) << "\n<section id=\"program\" aria-label=\"The program\">\n"
          << source_pane() << "\n<h2 id=\"stack-heading\">Call stack, innermost first</h2>\n"
          << "<ol id=\"stack\" tabindex=\"0\" aria-labelledby=\"stack-heading\"></ol>\n</section>\n</main>\n"
+         << storyboard(replay, program) << '\n'
          << templates << question_templates(replay) << "<script>" << assets::script << "</script>\n</body>\n</html>\n";
     return page.str();
 }

@@ -670,7 +670,69 @@
   viewButtons.map.addEventListener('click', () => view('map'));
   window.addEventListener('hashchange', () => show(fromHash()));
 
+  // The printed storyboard: each frame's picture as its step leaves it, the
+  // live picture's pieces copied with that step's marks. The whole picture
+  // where its text stays readable in the frame's room, otherwise that
+  // readable size, around the piece the step is about.
+  function drawStoryboard() {
+    const room = { width: 380, height: 240 }; // CSS px beside the frame's text, a third of a page
+    const marks = new Map();
+    let applied = 0;
+    const clamp = (value, most) => Math.min(Math.max(value, 0), Math.max(most, 0));
+    const box = (piece) => {
+      const rect = piece.querySelector('rect:not(.halo)');
+      return { x: rect.x.baseVal.value, y: rect.y.baseVal.value, width: rect.width.baseVal.value,
+        height: rect.height.baseVal.value };
+    };
+    for (const frame of document.querySelectorAll('#storyboard .frame')) {
+      const n = Number(frame.dataset.step) + 1;
+      for (; applied < n; ++applied) {
+        for (const [piece, sign, names] of steps[applied].changes) {
+          if (!marks.has(piece)) marks.set(piece, new Set());
+          for (const name of names.split(' ')) marks.get(piece)[sign === '+' ? 'add' : 'delete'](name);
+        }
+      }
+      const step = steps[n - 1];
+      const svg = frame.querySelector('.frame-picture');
+      const fits = Math.min(room.width / natural.width, room.height / natural.height, 1);
+      const size = Math.max(fits, readable);
+      const view = { x: 0, y: 0, width: Math.min(natural.width, room.width / size),
+        height: Math.min(natural.height, room.height / size) };
+      const about = step.focus[0];
+      // As much as fits to the piece's left, where what points to it is,
+      // and the piece in the middle from top to bottom.
+      if (about && fits < readable) {
+        const at = box(about);
+        const halo = 6;
+        view.x = clamp(Math.min(at.x - halo, at.x + at.width + halo - view.width), natural.width - view.width);
+        view.y = clamp(at.y + at.height / 2 - view.height / 2, natural.height - view.height);
+      }
+      svg.setAttribute('viewBox', `${view.x} ${view.y} ${view.width} ${view.height}`);
+      svg.setAttribute('width', Math.floor(view.width * size));
+      svg.setAttribute('height', Math.floor(view.height * size));
+      const inView = (x, y, width, height) => x < view.x + view.width && x + width > view.x &&
+        y < view.y + view.height && y + height > view.y;
+      for (const { band, height } of bands) {
+        const top = band.viewBox.baseVal.y;
+        if (!inView(view.x, top, view.width, height)) continue;
+        for (const child of band.children) {
+          if (!child.classList.contains('piece')) {
+            svg.append(child.cloneNode(true));
+            continue;
+          }
+          const at = box(child);
+          if (!inView(at.x, at.y, at.width, at.height)) continue;
+          const copy = child.cloneNode(true);
+          copy.removeAttribute('id');
+          copy.setAttribute('class', kinds.get(child.id) + ' ' + [...(marks.get(child.id.slice(1)) || [])].join(' ') +
+            (step.focus.includes(child) ? ' focus' : '') + (step.self === child ? ' this' : ''));
+          svg.append(copy);
+        }
+      }
+    }
+  }
   setScale(fitScale());
+  drawStoryboard();
   if (new URLSearchParams(location.search).has('practice')) togglePractice();
   show(fromHash());
 })();

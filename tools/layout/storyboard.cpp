@@ -1,0 +1,128 @@
+#include "storyboard.hpp"
+
+#include "wording.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+namespace layout {
+
+namespace {
+
+// The first step of a statement, at a row and element if given.
+std::optional<std::size_t> first_of(const Replay& replay, Statement statement, std::optional<std::size_t> row = {},
+                                    std::optional<std::size_t> column = {})
+{
+    const std::vector<Step>& steps = replay.steps();
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        if (steps[k].statement == statement && (!row || steps[k].row == *row) &&
+            (!column || steps[k].column == *column)) {
+            return k;
+        }
+    }
+    return std::nullopt;
+}
+
+// The step's name as the page gives it: "Line 3 of 27", or "Step 24.1, not
+// printed, after line 24 of 27".
+std::string place(const Replay& replay, std::size_t k)
+{
+    const std::vector<Step>& steps = replay.steps();
+    const auto printed = static_cast<std::size_t>(
+        std::count_if(steps.begin(), steps.end(), [](const Step& step) { return step.printed; }));
+    std::size_t line = 0;
+    std::size_t after = 0;
+    for (std::size_t s = 0; s <= k; ++s) {
+        if (steps[s].printed) {
+            ++line;
+            after = 0;
+        } else {
+            ++after;
+        }
+    }
+    const std::string of = " of " + std::to_string(printed);
+    if (after == 0) {
+        return "Line " + std::to_string(line) + of;
+    }
+    return "Step " + std::to_string(line) + "." + std::to_string(after) + ", not printed, " +
+           (line == 0 ? "before line 1" : "after line " + std::to_string(line)) + of;
+}
+
+// The innermost frame's statement, its lines numbered.
+std::string statement(const Replay& replay, const Program& program, const Step& step)
+{
+    const std::vector<Frame> frames = program.stack_at(replay, step);
+    if (frames.empty()) {
+        return R"(<p class="statement">No frame: the process has ended, and no statement of the program runs.</p>)";
+    }
+    const Frame& frame = frames.front();
+    std::string out = R"(<pre class="statement"><span class="where">)" + escaped(frame.function) + ", " +
+                      escaped(frame.file) + ":" + std::to_string(frame.line) + "</span>";
+    for (const SourceFile& file : program_sources()) {
+        if (file.path != frame.file) {
+            continue;
+        }
+        // Without the indent its first line has, which the frame has no room for.
+        const std::vector<std::string_view> lines = lines_of(file.text);
+        const std::string_view first = lines[frame.line - 1];
+        const std::size_t indent = std::min(first.find_first_not_of(' '), first.size());
+        for (std::size_t n = frame.line; n <= frame.last_line && n <= lines.size(); ++n) {
+            const std::string_view text = lines[n - 1];
+            out += "\n" + escaped(text.substr(std::min({indent, text.size(), text.find_first_not_of(' ')})));
+        }
+    }
+    return out + "</pre>";
+}
+
+} // namespace
+
+std::vector<std::size_t> storyboard_steps(const Replay& replay)
+{
+    const Trace& trace = replay.trace();
+    const std::size_t rows = trace.rows.size();
+    std::vector<std::optional<std::size_t>> wanted{
+        first_of(replay, Statement::table),
+        first_of(replay, Statement::element, 0, 0),
+        first_of(replay, Statement::element, 0, 1),
+        first_of(replay, Statement::row_object, 0),
+        rows > 0 ? first_of(replay, Statement::row_object, rows - 1) : std::nullopt,
+        first_of(replay, Statement::fill, 0, 0),
+        first_of(replay, Statement::fill, 1, 0),
+        first_of(replay, Statement::value),
+        first_of(replay, Statement::array_destroyed),
+        first_of(replay, Statement::row_destroyed, 0),
+        first_of(replay, Statement::row_out_of_range),
+        first_of(replay, Statement::element_out_of_range),
+        trace.ending == Ending::allocation_failed ? first_of(replay, Statement::new_row, rows) : std::nullopt,
+        replay.steps().size() - 1,
+    };
+    std::vector<std::size_t> steps;
+    for (const auto& step : wanted) {
+        if (step) {
+            steps.push_back(*step);
+        }
+    }
+    std::sort(steps.begin(), steps.end());
+    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+    return steps;
+}
+
+std::string storyboard(const Replay& replay, const Program& program)
+{
+    const std::vector<std::size_t> steps = storyboard_steps(replay);
+    std::string out = R"(<section id="storyboard" aria-label="The run's key steps, for print"><h1>)" +
+                      escaped(shape(replay.trace())) + ": the run in " + counted(steps.size(), "frame") + "</h1><p>" +
+                      escaped(summary(replay.trace())) + "</p>\n";
+    for (const std::size_t k : steps) {
+        const Step& step = replay.steps()[k];
+        // The picture is drawn by the page's script, around the step's first piece in focus.
+        out += R"(<figure class="frame" data-step=")" + std::to_string(k) + R"("><figcaption><b>)" + place(replay, k) +
+               ":</b> <code>" + escaped(step.text) + R"(</code></figcaption><div class="frame-text"><p>)" +
+               escaped(step.caption) + "</p>" + statement(replay, program, step) +
+               R"(</div><svg class="frame-picture" aria-hidden="true"></svg></figure>)" + "\n";
+    }
+    return out + "</section>";
+}
+
+} // namespace layout

@@ -1,0 +1,27 @@
+#ifndef LAYOUT_STORYBOARD_HPP
+#define LAYOUT_STORYBOARD_HPP
+
+#include "program.hpp"
+#include "replay.hpp"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace layout {
+
+// The steps a printed handout shows, in order: the first of each kind (the
+// table, the first and second element, the first and last row object, the
+// first fill line and the next row's, the read-back, "Array2", the first
+// "Array1"), the index message or the failure where the run has one, and the
+// last step. As many for a 64 x 64 run as for a 4 x 2 one.
+std::vector<std::size_t> storyboard_steps(const Replay& replay);
+
+// The handout as HTML, shown only in print: each frame's line, caption and
+// statement, and the picture's place, which the page's script fills from
+// the picture as that step leaves it, around the piece the step is about.
+std::string storyboard(const Replay& replay, const Program& program);
+
+} // namespace layout
+
+#endif
