@@ -302,7 +302,7 @@
   function show(n) {
     n = Math.min(Math.max(n, 1), total);
     if (asking) endQuestion();
-    verdict.hidden = true;
+    if (!verdict.hidden) verdict.hidden = true;
     const step = steps[n - 1];
     const before = line ? steps[line - 1] : { focus: [], self: null };
     const touched = new Set([...before.focus, ...step.focus, before.self, step.self].filter(Boolean).map((p) => p.id));
@@ -545,16 +545,18 @@
   const sheet = document.styleSheets[0];
   const ahead = sheet.cssRules[sheet.insertRule('#trace li.none-ahead { visibility: hidden; }', sheet.cssRules.length)];
   const parts = traceList.getElementsByTagName('ol');
+  let aheadSelector = '#trace li.none-ahead';
+  // A change of selector restyles the whole page: made only when it differs.
   function hideAhead() {
-    if (!practising || !line) {
-      ahead.selectorText = '#trace li.none-ahead';
-      return;
+    let selector = '#trace li.none-ahead';
+    if (practising && line) {
+      const item = lines[line - 1];
+      const part = Array.prototype.indexOf.call(parts, item.parentElement) + 1;
+      const place = Array.prototype.indexOf.call(item.parentElement.children, item) + 1;
+      selector = `#trace ol:nth-of-type(${part}) > li:nth-child(n+${place + 1}), ` +
+        `#trace ol:nth-of-type(n+${part + 1}) > li`;
     }
-    const item = lines[line - 1];
-    const part = Array.prototype.indexOf.call(parts, item.parentElement) + 1;
-    const place = Array.prototype.indexOf.call(item.parentElement.children, item) + 1;
-    ahead.selectorText = `#trace ol:nth-of-type(${part}) > li:nth-child(n+${place + 1}), ` +
-      `#trace ol:nth-of-type(n+${part + 1}) > li`;
+    if (selector !== aheadSelector) ahead.selectorText = aheadSelector = selector;
   }
   function ask(template, target) {
     pause();
