@@ -36,6 +36,9 @@ public:
         return z ^ (z >> shifts[2]);
     }
 
+    // One of n, each as likely.
+    std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+
     // Whether an event of chance `count` in `out_of` happens.
     bool chance(std::uint64_t count, std::uint64_t out_of) { return next() % out_of < count; }
 
@@ -93,7 +96,7 @@ private:
 // Word choices, the right one at a place the draw picks.
 Question words(Question question, const std::string& right, std::vector<std::string> wrong, Draw& draw)
 {
-    const std::size_t at = draw.next() % (wrong.size() + 1);
+    const std::size_t at = draw.below(wrong.size() + 1);
     wrong.insert(wrong.begin() + static_cast<std::ptrdiff_t>(at), right);
     for (std::size_t k = 0; k < wrong.size(); ++k) {
         question.choices.push_back({wrong[k], words_value(k)});
@@ -319,7 +322,7 @@ std::vector<Question> questions(const Replay& replay)
         if (fresh != kinds.end()) {
             kind = *fresh;
         } else if (last && k >= *last + spacing) {
-            const std::string& again = kinds[draw.next() % kinds.size()];
+            const std::string& again = kinds[draw.below(kinds.size())];
             const std::uint64_t out_of = std::max<std::uint64_t>(3, places[again] / again_per_kind);
             if (draw.chance(1, out_of)) {
                 kind = again;
