@@ -24,6 +24,8 @@ for (const name of ['4x2', '64x64', 'practice']) {
       test.skip(name === '64x64' && (width !== 1280 || engine === 'webkitgtk'),
         'axe over the 64 x 64 page runs at 1280 x 800 in Chromium and Firefox only, to keep CI within its time; ' +
         'the 4 x 2 page, built the same way, runs at every size in every engine');
+      test.skip(name === 'practice' && ![390, 1280].includes(width),
+        'practice mode runs axe on a phone and a laptop, to keep CI within its time; its panel is laid out alike at the others');
       test.setTimeout(600_000);
       const { url } = pageOf(name === 'practice' ? '4x2' : name);
       await tab.resize(width, height);

@@ -39,6 +39,8 @@ const readPanel = () => {
   };
 };
 
+const currentLine = () => [...document.querySelectorAll('#trace li')].findIndex((li) => li.classList.contains('current')) + 1;
+
 // The right answer of each question, from the trace alone.
 function expectRightFromTrace(question, lines, expected) {
   const step = expected.steps[question.step];
@@ -127,14 +129,17 @@ for (const name of practiceRuns) {
           await tab.press('ArrowRight');
           const question = at.get(n - 1);
           if (!question) {
-            expect((await snapshot(tab)).line).toBe(n);
+            expect(await tab.evaluate(currentLine)).toBe(n);
             continue;
           }
           // Held back: the step before is shown, the lines ahead hidden.
           const panel = await tab.evaluate(readPanel);
           expect(panel, `step ${expected.steps[n - 1].label}`).toMatchObject({ asking: true, kind: question.kind,
             verdict: null, aheadHidden: true });
-          expect((await snapshot(tab)).line).toBe(n - 1);
+          expect(await tab.evaluate(currentLine)).toBe(n - 1);
+          // The question's panel takes room from the picture, which fits itself
+          // again in the next frame: a click is aimed once it has.
+          await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
           const choice = mode === 'wrong' ? question.choices.findIndex((c) => !question.right.includes(c.value))
             : question.choices.findIndex((c) => question.right.includes(c.value));
           if (mode === 'keys') {
@@ -170,14 +175,14 @@ for (const name of practiceRuns) {
       expect(await tab.evaluate(readPanel)).toMatchObject({ asking: true, kind: first.kind });
       await tab.press('ArrowRight'); // on, unanswered
       expect(await tab.evaluate(readPanel)).toMatchObject({ asking: false, verdict: null, score: '0 of 0' });
-      expect((await snapshot(tab)).line).toBe(first.step + 1);
+      expect(await tab.evaluate(currentLine)).toBe(first.step + 1);
       await tab.press('ArrowLeft');
       await tab.press('ArrowRight');
       expect(await tab.evaluate(readPanel)).toMatchObject({ asking: true, kind: first.kind });
       await tab.click('#practice');
       expect(await tab.evaluate(readPanel)).toMatchObject({ pressed: 'false', asking: false, aheadHidden: false });
       await tab.press('ArrowRight');
-      expect((await snapshot(tab)).line).toBe(first.step + 1);
+      expect(await tab.evaluate(currentLine)).toBe(first.step + 1);
     });
   });
 }
