@@ -67,8 +67,9 @@ for (const name of ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64']) {
           expect(frames.length, 'as many frames as the 4 x 2 run').toBe((await tab.evaluate(readFrames)).length);
           await tab.goto(pageOf(name).url);
         }
-        for (const frame of frames) expect(frame.drawn, frame.place).toBeGreaterThan(0);
         const pages = pagesOf(await tab.pdf({ format }), testInfo.outputPath('page.pdf'));
+        // Drawn as it was printed.
+        for (const frame of await tab.evaluate(readFrames)) expect(frame.drawn, frame.place).toBeGreaterThan(0);
         if (name === '4x2' && format === 'A4') expect(pages.length).toBeLessThanOrEqual(6);
         const pageOfFrame = frames.map((frame) => {
           const head = flat(frame.place);

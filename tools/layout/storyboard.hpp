@@ -18,8 +18,9 @@ namespace layout {
 std::vector<std::size_t> storyboard_steps(const Replay& replay);
 
 // The handout as HTML, shown only in print: each frame's line, caption and
-// statement, and the picture's place, which the page's script fills from
-// the picture as that step leaves it, around the piece the step is about.
+// statement, and the picture's place, which the page's script fills as the
+// page is printed, from the picture as that step leaves it, around the piece
+// the step is about.
 std::string storyboard(const Replay& replay, const Program& program);
 
 } // namespace layout

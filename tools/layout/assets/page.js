@@ -734,7 +734,8 @@
     }
   }
   setScale(fitScale());
-  drawStoryboard();
+  // Drawn as the page is printed: the frames' copies would otherwise cost every step a little.
+  window.addEventListener('beforeprint', drawStoryboard, { once: true });
   if (new URLSearchParams(location.search).has('practice')) togglePractice();
   show(fromHash());
 })();
