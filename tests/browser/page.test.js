@@ -129,7 +129,18 @@ for (const run of runs) {
       expect(await line()).toBe(1);
       await tab.click(`#trace li:nth-child(${total})`);
       checkAgainstTrace(await snapshot(tab), lines, total, expected);
-      expect((await snapshot(tab)).hash).toBe(`#${expected.steps[total - 1].label}`);
+      // The address follows once the learner stays on the step, but never
+      // overrides an address the learner went to meanwhile.
+      await expect.poll(async () => (await snapshot(tab)).hash).toBe(`#${expected.steps[total - 1].label}`);
+      await tab.evaluate((label) => new Promise((resolve) => {
+        document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Home', bubbles: true }));
+        // Held until the address is due, then sent to another step.
+        for (const start = performance.now(); performance.now() - start < 400;);
+        location.hash = `#${label}`;
+        setTimeout(resolve, 500);
+      }), expected.steps[1].label);
+      expect(await line()).toBe(2);
+      expect((await snapshot(tab)).hash).toBe(`#${expected.steps[1].label}`);
 
       // Play from the end starts again from the first step, and runs on by itself.
       await tab.click('#play');

@@ -355,14 +355,29 @@
     hideAhead();
     // Every change made, the page is laid out once, for the scrolls.
     revealStep();
-    if (location.hash !== '#' + label) {
-      try {
-        history.replaceState(null, '', '#' + label);
-      } catch (e) {
-        // Some browsers refuse to rewrite the address of a file opened from disk.
-      }
-    }
+    clearTimeout(addressTimer);
+    addressTimer = setTimeout(writeAddress, addressDelay);
     if (n === lastStep()) pause();
+  }
+
+  // The address names the step shown. It is rewritten once the learner stays
+  // on a step, not at every step of a held key: on a large page rewriting it
+  // costs milliseconds in every engine, and Firefox then reads the whole page
+  // again to see whether it is an article. An address the learner went to
+  // meanwhile is left for its hashchange to show.
+  const addressDelay = 300; // ms, longer than a held key repeats
+  let addressTimer = null;
+  let address = location.hash;
+  function writeAddress() {
+    if (location.hash !== address) return;
+    const wanted = '#' + labels[line - 1];
+    if (wanted === address) return;
+    try {
+      history.replaceState(null, '', wanted);
+    } catch (e) {
+      // Some browsers refuse to rewrite the address of a file opened from disk.
+    }
+    address = location.hash;
   }
 
   // Scrolls each pane shown to what the step is about: the whole statement,
@@ -670,7 +685,10 @@
   viewButtons.run.addEventListener('click', () => view('run'));
   viewButtons.program.addEventListener('click', () => view('program'));
   viewButtons.map.addEventListener('click', () => view('map'));
-  window.addEventListener('hashchange', () => show(fromHash()));
+  window.addEventListener('hashchange', () => {
+    address = location.hash;
+    show(fromHash());
+  });
 
   // The printed storyboard: each frame's picture as its step leaves it, the
   // live picture's pieces copied with that step's marks. The whole picture
