@@ -152,20 +152,25 @@
   // marks a piece lacks and loses only marks it has, so a step back undoes it.
   const state = new Map(pieces.map((piece) => [piece.id, new Set()]));
   let applied = 0;
-  function apply(k, forward, touched) {
+  // Line k's changes made to, or undone from, the marks of each piece by id.
+  function apply(marks, k, forward, touched) {
     for (const [piece, sign, names] of steps[k].changes) {
-      const marks = state.get('p' + piece);
+      const id = 'p' + piece;
+      if (!marks.has(id)) marks.set(id, new Set());
       for (const name of names.split(' ')) {
-        if ((sign === '+') === forward) marks.add(name);
-        else marks.delete(name);
+        if ((sign === '+') === forward) marks.get(id).add(name);
+        else marks.get(id).delete(name);
       }
-      touched.add('p' + piece);
+      touched?.add(id);
     }
   }
   function marksAt(n, touched) {
-    for (; applied < n; ++applied) apply(applied, true, touched);
-    for (; applied > n; --applied) apply(applied - 1, false, touched);
+    for (; applied < n; ++applied) apply(state, applied, true, touched);
+    for (; applied > n; --applied) apply(state, applied - 1, false, touched);
   }
+  // A piece's marks at a step, with whether the step is about it.
+  const marksOf = (piece, marks, step) => [...marks].join(' ') + (step.focus.includes(piece) ? ' focus' : '') +
+    (step.self === piece ? ' this' : '');
 
   // How far to scroll the pane, the least that brings the box from the
   // element to the last one into its view, their start first if they do not
@@ -309,8 +314,7 @@
     marksAt(n, touched);
     for (const id of touched) {
       const piece = document.getElementById(id);
-      const marks = [...state.get(id)].join(' ') + (step.focus.includes(piece) ? ' focus' : '') +
-        (step.self === piece ? ' this' : '');
+      const marks = marksOf(piece, state.get(id), step);
       if (drawn.get(id) === marks) continue;
       drawn.set(id, marks);
       piece.setAttribute('class', kinds.get(id) + ' ' + marks);
@@ -706,12 +710,7 @@
     };
     for (const frame of document.querySelectorAll('#storyboard .frame')) {
       const n = Number(frame.dataset.step) + 1;
-      for (; applied < n; ++applied) {
-        for (const [piece, sign, names] of steps[applied].changes) {
-          if (!marks.has(piece)) marks.set(piece, new Set());
-          for (const name of names.split(' ')) marks.get(piece)[sign === '+' ? 'add' : 'delete'](name);
-        }
-      }
+      for (; applied < n; ++applied) apply(marks, applied, true);
       const step = steps[n - 1];
       const svg = frame.querySelector('.frame-picture');
       const fits = Math.min(room.width / natural.width, room.height / natural.height, 1);
@@ -744,8 +743,7 @@
           if (!inView(at.x, at.y, at.width, at.height)) continue;
           const copy = child.cloneNode(true);
           copy.removeAttribute('id');
-          copy.setAttribute('class', kinds.get(child.id) + ' ' + [...(marks.get(child.id.slice(1)) || [])].join(' ') +
-            (step.focus.includes(child) ? ' focus' : '') + (step.self === child ? ' this' : ''));
+          copy.setAttribute('class', kinds.get(child.id) + ' ' + marksOf(child, marks.get(child.id) || [], step));
           svg.append(copy);
         }
       }
