@@ -3,7 +3,7 @@
 // back and ended; and the source and the stack against gdb's.
 import { expect, test } from './fixture.js';
 import { checkAgainstTrace, expectNoProblems, files, gdbFiles, mapState, pageOf, pictureState, runs, sleep,
-  snapshot } from './pages.js';
+  snapshot, traceLineState } from './pages.js';
 import { expectedSteps } from './trace.js';
 
 const playText = (tab) => tab.evaluate(() => document.getElementById('play').textContent);
@@ -177,6 +177,11 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
   const expected = expectedSteps(lines);
   const total = expected.steps.length;
   const index = (label) => expected.steps.findIndex((s) => s.label === label) + 1;
+  const expectLineInPlace = async (when) => {
+    const state = await tab.evaluate(traceLineState);
+    expect(state.inView, `the current line in view, ${when}`).toBe(true);
+    expect(Math.abs(state.offset), `line ${state.number} level with its number, ${when}`).toBeLessThan(2);
+  };
   await tab.resize(1280, 800);
   await tab.goto(url);
   checkAgainstTrace(await snapshot(tab), lines, 1, expected);
@@ -197,9 +202,28 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
     const map = await tab.evaluate(mapState);
     if (map) expect(map.inView, `${map.role}, of step ${label}, in view on the map`).toBe(true);
     else expect(expected.steps[n - 1].focus[0], `step ${label}'s piece, not on the map`).toMatch(/^(array|ending|slot)/);
+    await expectLineInPlace(`step ${label}`);
   }
   await tab.press('ArrowLeft');
   checkAgainstTrace(await snapshot(tab), lines, total - 1, expected);
+  // Most of the trace is drawn only as it comes into view: with the steps not
+  // printed hidden and shown again, and after long jumps, each line stays
+  // level with its number, and the current one in view.
+  await tab.click('#unprinted');
+  await expectLineInPlace('steps not printed hidden');
+  for (const key of ['Home', 'End']) {
+    await tab.press(key);
+    await expectLineInPlace(`hidden, after ${key}`);
+  }
+  await tab.click('#unprinted');
+  await expectLineInPlace('steps not printed shown again');
+  for (const label of ['4096.2', '66']) {
+    await tab.evaluate((k) => {
+      location.hash = `#${k}`;
+    }, label);
+    await expect.poll(() => tab.evaluate(traceLineState).then((state) => state.number)).toBe(`${label.split('.')[0]}.`);
+    await expectLineInPlace(`shown again, step ${label}`);
+  }
   await expectNoProblems(tab, testInfo);
 });
 

@@ -165,6 +165,32 @@ export function mapState() {
     r.bottom <= p.top + pane.clientTop + pane.clientHeight + 1 };
 }
 
+// The trace's current line: whether it is wholly in the trace's view, and how
+// far, in CSS px, the printed line nearest it sits from its own number in the
+// column beside the lines (the centres of the two compared). The number is
+// found in that column's text, as the reader sees it, not from the line's place.
+export function traceLineState() {
+  const trace = document.getElementById('trace');
+  const hiding = trace.classList.contains('hide-unprinted');
+  const shown = [...trace.querySelectorAll('li')].filter((li) => !(hiding && li.classList.contains('unprinted')));
+  const current = trace.querySelector('li.current');
+  let k = shown.indexOf(current);
+  while (k > 0 && shown[k].classList.contains('unprinted')) --k;
+  while (shown[k].classList.contains('unprinted')) ++k;
+  const text = trace.querySelector('.numbers').firstChild;
+  const rows = text.data.split('\n');
+  const start = rows.slice(0, k).reduce((sum, row) => sum + row.length + 1, 0);
+  const range = document.createRange();
+  range.setStart(text, start);
+  range.setEnd(text, start + rows[k].length);
+  // The widest of the range's boxes: WebKitGTK adds an empty one at the end of the row before.
+  const number = [...range.getClientRects()].reduce((a, b) => (b.width > a.width ? b : a));
+  const [line, here, pane] = [shown[k], current, trace].map((el) => el.getBoundingClientRect());
+  const top = pane.top + trace.clientTop;
+  return { number: rows[k], inView: here.top >= top - 1 && here.bottom <= top + trace.clientHeight + 1,
+    offset: (number.top + number.bottom) / 2 - (line.top + line.bottom) / 2 };
+}
+
 // One comparison a step: what the page shows against what the trace says the
 // program has done by then.
 export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {

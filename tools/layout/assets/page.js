@@ -28,11 +28,19 @@
   const numbers = document.createElement('div');
   numbers.className = 'numbers';
   numbers.setAttribute('aria-hidden', 'true');
+  const parts = traceList.getElementsByTagName('ol');
   const number = () => {
     numbers.textContent = labels
       .filter((label) => !hiding || !label.includes('.'))
       .map((label) => (label.includes('.') ? '' : label + '.'))
       .join('\n');
+    // Each part's height while out of view. But a part keeps the height it
+    // was last drawn at, even one drawn while the page was still loading:
+    // each is drawn once more, at its height now.
+    const shownLines = hiding ? 'li:not(.unprinted)' : 'li';
+    for (const part of parts) part.style.setProperty('--lines', part.querySelectorAll(shownLines).length);
+    traceList.classList.add('sizing');
+    requestAnimationFrame(() => requestAnimationFrame(() => traceList.classList.remove('sizing')));
   };
   number();
   traceList.prepend(numbers);
@@ -534,7 +542,8 @@
     return Number(match[1]) > printedCount ? stepOf.get(String(printedCount)) || lastStep() : firstStep();
   }
 
-  // Hiding the steps not printed keeps the place at the line they follow.
+  // Hiding the steps not printed keeps the place at the line they follow;
+  // showing them again keeps the line in view.
   const hideButton = document.getElementById('unprinted');
   function toggleHiding() {
     hiding = !hiding;
@@ -545,7 +554,7 @@
     if (!shown(line)) {
       const before = nextStep(line, -1);
       show(before !== line ? before : firstStep());
-    }
+    } else revealStep();
   }
 
 
@@ -563,7 +572,6 @@
   let asking = null;
   const sheet = document.styleSheets[0];
   const ahead = sheet.cssRules[sheet.insertRule('#trace li.none-ahead { visibility: hidden; }', sheet.cssRules.length)];
-  const parts = traceList.getElementsByTagName('ol');
   let aheadSelector = '#trace li.none-ahead';
   // A change of selector restyles the whole page: made only when it differs.
   function hideAhead() {
