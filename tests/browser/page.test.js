@@ -45,8 +45,10 @@ for (const run of runs) {
     test('every step, by #N and #N.k, matches the trace and survives a reload', async ({ tab }, testInfo) => {
       // Opened at a step: the first, the first not printed after a line, and the last.
       const opened = [1, expected.steps.findIndex((s) => !s.printed && s.label !== '0.1') + 1, total];
+      const line = async () => (await snapshot(tab)).line;
       for (const n of opened.filter((k) => k > 0)) {
         await tab.goto(`${url}#${expected.steps[n - 1].label}`);
+        await expect.poll(line).toBe(n);
         checkAgainstTrace(await snapshot(tab), lines, n, expected);
       }
       // Moved to every step by its address, as a link within the page would.
@@ -54,7 +56,7 @@ for (const run of runs) {
         await tab.evaluate((label) => {
           location.hash = `#${label}`;
         }, expected.steps[n - 1].label);
-        await expect.poll(async () => (await snapshot(tab)).line).toBe(n);
+        await expect.poll(line).toBe(n);
         checkAgainstTrace(await snapshot(tab), lines, n, expected);
         expect((await snapshot(tab)).hash).toBe(`#${expected.steps[n - 1].label}`);
       }
@@ -63,16 +65,20 @@ for (const run of runs) {
         location.hash = '#1';
       });
       const lineOne = expected.steps.findIndex((s) => s.label === '1') + 1;
-      await expect.poll(async () => (await snapshot(tab)).line).toBe(lineOne);
+      await expect.poll(line).toBe(lineOne);
       await tab.reload();
       checkAgainstTrace(await snapshot(tab), lines, lineOne, expected);
-      // Past the last printed line: that line.
+      // Past the last printed line: that line, and its address at once.
       await tab.goto(`${url}#${lines.length + 5}`);
       const lastLine = expected.steps.findIndex((s) => s.label === String(lines.length)) + 1;
+      await expect.poll(line).toBe(lastLine);
       checkAgainstTrace(await snapshot(tab), lines, lastLine, expected);
+      expect((await snapshot(tab)).hash).toBe(`#${lines.length}`);
       // Past the last step not printed after a line: that line.
       await tab.goto(`${url}#1.99`);
+      await expect.poll(line).toBe(lineOne);
       checkAgainstTrace(await snapshot(tab), lines, lineOne, expected);
+      expect((await snapshot(tab)).hash).toBe('#1');
       await expectNoProblems(tab, testInfo);
     });
 

@@ -392,6 +392,16 @@
     address = location.hash;
   }
 
+  // The step the address names, and at once the address of that step (#N
+  // past the last line names the last line): no step is held here, and a
+  // driver or a reader of the address sees it right from the start.
+  function showAddress() {
+    address = location.hash;
+    show(fromHash());
+    clearTimeout(addressTimer);
+    writeAddress();
+  }
+
   // Scrolls each pane shown to what the step is about: the whole statement,
   // the current line, the first piece. Every pane is measured first, then
   // every pane scrolled, so that the page is laid out once.
@@ -697,10 +707,7 @@
   viewButtons.run.addEventListener('click', () => view('run'));
   viewButtons.program.addEventListener('click', () => view('program'));
   viewButtons.map.addEventListener('click', () => view('map'));
-  window.addEventListener('hashchange', () => {
-    address = location.hash;
-    show(fromHash());
-  });
+  window.addEventListener('hashchange', showAddress);
 
   // The printed storyboard: each frame's picture as its step leaves it, the
   // live picture's pieces copied with that step's marks. The whole picture
@@ -761,5 +768,5 @@
   // Drawn as the page is printed: the frames' copies would otherwise cost every step a little.
   window.addEventListener('beforeprint', drawStoryboard, { once: true });
   if (new URLSearchParams(location.search).has('practice')) togglePractice();
-  show(fromHash());
+  showAddress();
 })();
