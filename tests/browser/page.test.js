@@ -230,6 +230,21 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
     await expect.poll(() => tab.evaluate(traceLineState).then((state) => state.number)).toBe(`${label.split('.')[0]}.`);
     await expectLineInPlace(`shown again, step ${label}`);
   }
+  // Hidden, and shown again between the next two frames.
+  await tab.evaluate(() => new Promise((resolve) => {
+    document.getElementById('unprinted').click();
+    requestAnimationFrame(() => setTimeout(() => {
+      document.getElementById('unprinted').click();
+      resolve();
+    }));
+  }));
+  for (const label of ['8000', '4096.2']) {
+    await tab.evaluate((k) => {
+      location.hash = `#${k}`;
+    }, label);
+    await expect.poll(() => tab.evaluate(traceLineState).then((state) => state.number)).toBe(`${label.split('.')[0]}.`);
+    await expectLineInPlace(`hidden and shown again at once, step ${label}`);
+  }
   await expectNoProblems(tab, testInfo);
 });
 

@@ -29,6 +29,7 @@
   numbers.className = 'numbers';
   numbers.setAttribute('aria-hidden', 'true');
   const parts = traceList.getElementsByTagName('ol');
+  let sizing = 0;
   const number = () => {
     numbers.textContent = labels
       .filter((label) => !hiding || !label.includes('.'))
@@ -39,8 +40,13 @@
     // each is drawn once more, at its height now.
     const shownLines = hiding ? 'li:not(.unprinted)' : 'li';
     for (const part of parts) part.style.setProperty('--lines', part.querySelectorAll(shownLines).length);
+    // Two frames from the last change, so that a second toggle within the
+    // first's two frames is drawn too.
     traceList.classList.add('sizing');
-    requestAnimationFrame(() => requestAnimationFrame(() => traceList.classList.remove('sizing')));
+    cancelAnimationFrame(sizing);
+    sizing = requestAnimationFrame(() => {
+      sizing = requestAnimationFrame(() => traceList.classList.remove('sizing'));
+    });
   };
   number();
   traceList.prepend(numbers);
