@@ -140,10 +140,13 @@ for (const run of runs) {
       await expect.poll(async () => (await snapshot(tab)).hash).toBe(`#${expected.steps[total - 1].label}`);
       await tab.evaluate((label) => new Promise((resolve) => {
         document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Home', bubbles: true }));
-        // Held until the address is due, then sent to another step.
-        for (const start = performance.now(); performance.now() - start < 400;);
-        location.hash = `#${label}`;
-        setTimeout(resolve, 500);
+        // Sent to another step, whose hashchange comes only once the address
+        // is due: the order a browser may run the two in.
+        history.pushState(null, '', `#${label}`);
+        setTimeout(() => {
+          window.dispatchEvent(new HashChangeEvent('hashchange'));
+          setTimeout(resolve, 100);
+        }, 500);
       }), expected.steps[1].label);
       expect(await line()).toBe(2);
       expect((await snapshot(tab)).hash).toBe(`#${expected.steps[1].label}`);
