@@ -386,7 +386,7 @@ std::string picture(const Replay& replay)
 
     // What the picture shows, as text a screen reader reaches: the script
     // fills it from the pieces' own texts and keeps it to their marks.
-    out << R"(<ul id="memory" aria-label="The memory at this step, piece by piece"></ul>)"
+    out << R"(<div id="memory" role="list" aria-label="The memory at this step, piece by piece"></div>)"
         << "\n</div>";
     return out.str();
 }

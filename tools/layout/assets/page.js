@@ -81,11 +81,20 @@
     ]),
   );
   // Each piece as text: its own texts, which its marks show or hide as in
-  // the picture, and the words for its marks.
+  // the picture, and the words for its marks. The items go in groups, each
+  // drawn only near the view, which the list never is: a browser then redoes
+  // the group of an item changed, not the whole list.
   const memory = document.getElementById('memory');
+  const groupSize = 64;
+  let group = null;
   const described = new Map(
-    pieces.map((piece) => {
+    pieces.map((piece, index) => {
+      if (index % groupSize === 0) {
+        group = memory.appendChild(document.createElement('div'));
+        group.setAttribute('role', 'none');
+      }
       const item = document.createElement('li');
+      item.setAttribute('role', 'listitem');
       item.setAttribute('class', kinds.get(piece.id));
       piece.querySelectorAll('text').forEach((text, k) => {
         const span = item.appendChild(document.createElement('span'));
@@ -98,7 +107,7 @@
       region.textContent = regions[piece.closest('[data-region]')?.dataset.region] || '';
       const said = item.appendChild(document.createElement('span'));
       said.className = 'says';
-      memory.appendChild(item);
+      group.appendChild(item);
       return [piece.id, { item, said }];
     }),
   );
