@@ -2,8 +2,8 @@
 // not, the picture against the trace: the pieces drawn, written, read, given
 // back and ended; and the source and the stack against gdb's.
 import { expect, test } from './fixture.js';
-import { checkAgainstTrace, expectNoProblems, files, gdbFiles, mapState, pageOf, pictureState, runs, sleep,
-  snapshot, traceLineState } from './pages.js';
+import { blockLines, checkAgainstTrace, expectNoProblems, files, gdbFiles, mapState, pageOf, pictureState, runs,
+  sleep, snapshot, traceLineState } from './pages.js';
 import { expectedSteps } from './trace.js';
 
 const playText = (tab) => tab.evaluate(() => document.getElementById('play').textContent);
@@ -247,6 +247,27 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
     }, label);
     await expect.poll(() => tab.evaluate(traceLineState).then((state) => state.number)).toBe(`${label.split('.')[0]}.`);
     await expectLineInPlace(`hidden and shown again at once, step ${label}`);
+  }
+  // The one block, drawn in runs of whole lines, reads on unbroken at every
+  // width and zoom: each line holds as many cells as the first, the last no
+  // more, each cell after the one before; and the step's cell is in view.
+  const frames = () => tab.evaluate(() => new Promise((resolve) => {
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve()));
+  }));
+  await tab.evaluate(() => {
+    location.hash = '#4162';
+  });
+  await expect.poll(() => tab.evaluate(traceLineState).then((state) => state.number)).toBe('4162.');
+  for (const [when, button] of [['at 1280 x 800'], ['zoomed in', '#zoom-in'], ['zoomed out', '#zoom-out'],
+    ['zoomed out again', '#zoom-out'], ['fitted again', '#fit'], ['at 1920 x 1080']]) {
+    if (button) await tab.click(button);
+    if (when === 'at 1920 x 1080') await tab.resize(1920, 1080);
+    await frames();
+    const block = await tab.evaluate(blockLines);
+    expect(block.inOrder, `the one block's cells in order, ${when}`).toBe(true);
+    expect(block.counts.slice(0, -1).every((count) => count === block.counts[0]) &&
+      block.counts.at(-1) <= block.counts[0], `cells on each line of the one block, ${when}: ${block.counts}`).toBe(true);
+    expect(block.focusInView, `the step's cell in the one block's view, ${when}`).toBe(true);
   }
   await expectNoProblems(tab, testInfo);
 });

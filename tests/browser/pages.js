@@ -130,6 +130,28 @@ export function readPage() {
 
 export const snapshot = (tab) => tab.evaluate(readPage);
 
+// The one block's cells as laid out: how many stand on each line, top to
+// bottom, whether each stands after the one before, and whether the step's
+// cell lies in the pane.
+export function blockLines() {
+  const pane = document.getElementById('one-block');
+  const cells = [...pane.querySelectorAll('li')];
+  const counts = [];
+  let last = null;
+  let inOrder = true;
+  for (const cell of cells) {
+    const box = cell.getBoundingClientRect();
+    if (!last || box.top > last.top + 1) counts.push(0);
+    else if (box.top < last.top - 1 || box.left <= last.left) inOrder = false;
+    counts[counts.length - 1] += 1;
+    last = box;
+  }
+  const view = pane.getBoundingClientRect();
+  const focus = pane.querySelector('li.focus')?.getBoundingClientRect();
+  return { counts, inOrder, focusInView: !focus || (focus.top >= view.top && focus.bottom <= view.bottom &&
+    focus.left >= view.left && focus.right <= view.right) };
+}
+
 // The picture's scale as drawn, whether the page says it fits, and whether
 // the piece the step is about, the first it names, lies in the picture's pane.
 export function pictureState() {

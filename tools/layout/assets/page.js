@@ -29,24 +29,28 @@
   numbers.className = 'numbers';
   numbers.setAttribute('aria-hidden', 'true');
   const parts = traceList.getElementsByTagName('ol');
-  let sizing = 0;
+  // A part drawn only near the view keeps, out of view, the height it was
+  // last drawn at. After a change to what the parts hold, every part is
+  // drawn for two frames from the last change, so that a second change
+  // within the first's two frames is drawn too.
+  const sizing = new Map();
+  function drawAllParts(container) {
+    container.classList.add('sizing');
+    cancelAnimationFrame(sizing.get(container));
+    sizing.set(container, requestAnimationFrame(() => {
+      sizing.set(container, requestAnimationFrame(() => container.classList.remove('sizing')));
+    }));
+  }
   const number = () => {
     numbers.textContent = labels
       .filter((label) => !hiding || !label.includes('.'))
       .map((label) => (label.includes('.') ? '' : label + '.'))
       .join('\n');
-    // Each part's height while out of view. But a part keeps the height it
-    // was last drawn at, even one drawn while the page was still loading:
-    // each is drawn once more, at its height now.
+    // Each part's height while out of view; and drawn once more, even one
+    // drawn while the page was still loading, at its height now.
     const shownLines = hiding ? 'li:not(.unprinted)' : 'li';
     for (const part of parts) part.style.setProperty('--lines', part.querySelectorAll(shownLines).length);
-    // Two frames from the last change, so that a second toggle within the
-    // first's two frames is drawn too.
-    traceList.classList.add('sizing');
-    cancelAnimationFrame(sizing);
-    sizing = requestAnimationFrame(() => {
-      sizing = requestAnimationFrame(() => traceList.classList.remove('sizing'));
-    });
+    drawAllParts(traceList);
   };
   number();
   traceList.prepend(numbers);
@@ -133,20 +137,70 @@
   // element straight after the one before, row after row.
   const oneBlock = document.getElementById('one-block');
   const blockCells = new Map();
+  const cellList = [];
+  const blockList = document.createElement('div');
   if (oneBlock.dataset.rows) {
     const [rows, columns, size] = ['rows', 'columns', 'elementBytes'].map((name) => Number(oneBlock.dataset[name]));
-    const list = oneBlock.appendChild(document.createElement('ol'));
+    blockList.className = 'cells';
+    blockList.setAttribute('role', 'list');
     let offset = 0;
     for (let i = 0; i < rows; ++i) {
       for (let j = 0; j < columns; ++j, offset += size) {
-        const cell = list.appendChild(document.createElement('li'));
+        const cell = document.createElement('li');
+        cell.setAttribute('role', 'listitem');
         cell.dataset.role = `cell ${i} ${j}`;
         cell.dataset.offset = String(offset);
         cell.textContent = `[${i}][${j}] +${cell.dataset.offset}`;
         blockCells.set(cell.dataset.role, { cell, kind: j ? 'cell' : 'cell row-start' });
+        cellList.push(cell);
       }
     }
+    // Every cell as wide as the widest, so that lines hold the same number.
+    blockList.style.setProperty('--chars', String(Math.max(...cellList.map((cell) => cell.textContent.length))));
+    oneBlock.appendChild(blockList);
   }
+  // The cells in runs of whole lines, each drawn only near the pane's view:
+  // a step then redraws the lines about its cell, not the whole block. A run
+  // ends where a line does, so the block reads on from run to run unbroken.
+  const linesInRun = 8;
+  let cellsInLine = 0;
+  function runs(count) {
+    const size = count * linesInRun;
+    const wanted = Math.ceil(cellList.length / size);
+    for (let k = 0; k < wanted; ++k) {
+      const run = blockList.children[k] || blockList.appendChild(document.createElement('div'));
+      run.setAttribute('role', 'none');
+      run.replaceChildren(...cellList.slice(k * size, (k + 1) * size));
+      run.style.setProperty('--lines', String(Math.ceil(run.children.length / count)));
+    }
+    while (blockList.children.length > wanted) blockList.lastElementChild.remove();
+  }
+  runs(cellList.length || 1); // one line, until the pane is laid out
+  function lineUp() {
+    if (!cellList.length || !blockList.clientWidth) return;
+    const room = blockList.clientWidth - parseFloat(getComputedStyle(blockList).paddingLeft) -
+      parseFloat(getComputedStyle(blockList).paddingRight);
+    let count = Math.min(cellList.length, Math.max(1, Math.floor(room / cellList[0].getBoundingClientRect().width)));
+    // The lines as the browser wraps them: one cell more or fewer where a
+    // width's rounding differs from that reckoning.
+    for (let tries = 0; tries < 3; ++tries) {
+      if (count !== cellsInLine) runs((cellsInLine = count));
+      const first = cellList[0].offsetTop;
+      if (count > 1 && cellList[count - 1].offsetTop !== first) count -= 1;
+      else if (count < cellList.length && cellList[count].offsetTop === first) count += 1;
+      else break;
+    }
+    // Zoomed, the runs change height even where their lines do not change.
+    drawAllParts(blockList);
+  }
+  lineUp();
+  // Wider, narrower or zoomed: the step's cell is brought into view again.
+  const reLineUp = new ResizeObserver(() => {
+    lineUp();
+    if (line) revealStep();
+  });
+  reLineUp.observe(oneBlock);
+  if (cellList.length) reLineUp.observe(cellList[0]);
   let blockFocus = null;
   const source = document.getElementById('source');
   const sourceLines = new Map(
