@@ -132,7 +132,7 @@ export const snapshot = (tab) => tab.evaluate(readPage);
 
 // The one block's cells as laid out: how many stand on each line, top to
 // bottom, whether each stands after the one before, and whether the step's
-// cell lies in the pane.
+// cell is there and lies in the pane.
 export function blockLines() {
   const pane = document.getElementById('one-block');
   const cells = [...pane.querySelectorAll('li')];
@@ -148,8 +148,8 @@ export function blockLines() {
   }
   const view = pane.getBoundingClientRect();
   const focus = pane.querySelector('li.focus')?.getBoundingClientRect();
-  return { counts, inOrder, focusInView: !focus || (focus.top >= view.top && focus.bottom <= view.bottom &&
-    focus.left >= view.left && focus.right <= view.right) };
+  return { counts, inOrder, focusInView: Boolean(focus) && focus.top >= view.top && focus.bottom <= view.bottom &&
+    focus.left >= view.left && focus.right <= view.right };
 }
 
 // The picture's scale as drawn, whether the page says it fits, and whether
