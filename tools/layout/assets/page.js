@@ -491,7 +491,11 @@
       }
       if (blockFocus) moves.push([oneBlock, shiftToShow(oneBlock, blockFocus)]);
     }
-    for (const [pane, [x, y]] of moves) if (x || y) pane.scrollBy(x, y);
+    // Not scrollBy: WebKitGTK ignores it on a pane hidden and shown again.
+    for (const [pane, [x, y]] of moves) {
+      if (x) pane.scrollLeft += x;
+      if (y) pane.scrollTop += y;
+    }
   }
 
   // The picture's scale: as large as fits the pane, up to its own size, while
@@ -739,7 +743,7 @@
   const sideways = (direction) => () => {
     const pane = document.activeElement;
     if (pane && pane.tabIndex === 0 && pane.scrollWidth > pane.clientWidth) {
-      pane.scrollBy({ left: direction * 40 });
+      pane.scrollLeft += direction * 40; // not scrollBy, for WebKitGTK, as in revealStep
     }
   };
   // A key for a view does nothing in a wide window, which shows them all, and
