@@ -10,13 +10,22 @@
 # -DLOG=path                              where the records, the trace and the page are kept
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "\\;" ";" ARGS "${ARGS}")
+# A run of R rows of C elements prints 2RC + 2R + 3 lines at most and calls
+# the allocator 4R + 2 times: past twice that, it is a runaway.
+set(dimensions ${ARGS})
+if(NOT dimensions)
+    set(dimensions 4 2)
+endif()
+list(GET dimensions 0 rows)
+list(GET dimensions 1 columns)
+math(EXPR max_records "2 * (2 * ${rows} * ${columns} + 6 * ${rows} + 5)")
 set(gdb_script "${CMAKE_CURRENT_LIST_DIR}/gdb/record_run.py")
 set(environment -ex "set environment _STDBUF_O=0" -ex "set environment LD_PRELOAD=${STDBUF}")
 if(DEFINED FAIL_AT)
     list(APPEND environment -ex "set environment ARRAY_DEMO_FAIL_AT=${FAIL_AT}")
 endif()
 execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env "RECORDS=${LOG}.records" "SOURCE_ROOT=${SOURCE_ROOT}"
+    COMMAND "${CMAKE_COMMAND}" -E env "RECORDS=${LOG}.records" "SOURCE_ROOT=${SOURCE_ROOT}" "MAX_RECORDS=${max_records}"
             "${GDB}" -batch -nx ${environment} -x "${gdb_script}" --args "${PROGRAM}" ${ARGS}
     RESULT_VARIABLE rc
     OUTPUT_FILE "${LOG}.gdb.log"

@@ -53,6 +53,13 @@ string(REPLACE "\\;" ";" ARGS "${ARGS}")
 # Through files: execute_process would turn CRLF into LF on the way.
 set(out "")
 set(err "")
+# Output that goes nowhere cannot be measured, so a run that writes there is
+# bounded in time instead: the largest run ends within a few seconds, and a
+# runaway is stopped well before the test's own limit. An emulator is slower.
+set(unmeasured_seconds 10)
+if(EMULATOR)
+    set(unmeasured_seconds 50)
+endif()
 if(OUTPUT STREQUAL "gone")
     # The reader ends at once; the program then fills the pipe and has its
     # next write refused.
@@ -60,14 +67,16 @@ if(OUTPUT STREQUAL "gone")
         COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS}
         COMMAND "${CMAKE_COMMAND}" -E true
         RESULTS_VARIABLE statuses
-        ERROR_FILE "${LOG}.err")
+        ERROR_FILE "${LOG}.err"
+        TIMEOUT ${unmeasured_seconds})
     list(GET statuses 0 rc)
 elseif(OUTPUT STREQUAL "full")
     execute_process(
         COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS}
         RESULT_VARIABLE rc
         OUTPUT_FILE /dev/full
-        ERROR_FILE "${LOG}.err")
+        ERROR_FILE "${LOG}.err"
+        TIMEOUT ${unmeasured_seconds})
 else()
     if(NOT DEFINED INPUT)
         set(INPUT /dev/null)

@@ -8,8 +8,9 @@
 # where a new that threw has the address null, and a delete has no size
 # unless it is the sized one.
 #   gdb -batch -x record_stack.py --args PROGRAM [ARG...]
-# with RECORDS=file (where the records go) and SOURCE_ROOT=dir (the tree whose
-# src/ counts as the program's own). Standard output must be unbuffered
+# with RECORDS=file (where the records go), SOURCE_ROOT=dir (the tree whose
+# src/ counts as the program's own) and MAX_RECORDS=n (more records than the
+# run can make: past them it is a runaway, killed at once). Standard output must be unbuffered
 # (_STDBUF_O=0 with coreutils' libstdbuf.so preloaded), so that each write
 # comes from the statement that printed it. Every value is read from
 # registers or memory: nothing is called in the program.
@@ -19,6 +20,7 @@ import os
 import gdb
 
 records_path = os.environ["RECORDS"]
+max_records = int(os.environ["MAX_RECORDS"])
 root = os.path.realpath(os.environ["SOURCE_ROOT"])
 own = os.path.join(root, "src") + os.sep
 
@@ -180,6 +182,10 @@ while True:
         pending = lines.pop()
         for line in lines:
             records.append({"text": line.decode("latin-1").rstrip("\r"), "frames": own_frames()})
+    if len(records) > max_records:
+        print(f"the run went on past {max_records} records, more than a run of its size makes: stopped")
+        gdb.execute("kill")
+        os._exit(3)
     # Each write stops twice, on entry and on return: go on past both.
     gdb.execute("continue")
     try:
