@@ -12,8 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string_view text(reinterpret_cast<const char*>(data),
-                                size); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    // libFuzzer hands over bytes; the parser reads them as characters.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
         const layout::Trace trace = layout::parse(text);
         static_cast<void>(layout::Replay(trace));
