@@ -1,7 +1,8 @@
 // The page for every user: axe finds nothing at any window size; every
 // control and pane is reached by keyboard, with a visible focus, and the keys
-// follow the rule the page states; the marks tell apart in greyscale; and the
-// memory at each line is there as text.
+// follow the rule the page states; and the marks tell apart in greyscale. The
+// memory as text and the contrast of every text are checked at every step
+// of the walks (walk.test.js).
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -210,134 +211,5 @@ for (const { page, piece, role, states } of greyCases) {
     const [image, later] = repeated;
     expect(seenApart(image.luma, await greyPiece(tab, run.steps[later - 1].label, later, role)),
       `step ${image.n} against ${later}`).toBe(0);
-  });
-}
-
-// What a screen reader reaches beside the picture: each piece shown, with its
-// own texts, where it lives, and its marks in words.
-const says = { written: 'written by main', read: 'read back by main', destroying: 'being destroyed',
-  released: 'given back with delete', ended: 'its lifetime is over', dangling: 'a dangling pointer',
-  uncertain: 'maybe allocated: the trace cannot tell', reclaimed: 'taken back by the operating system' };
-
-function readMemory() {
-  const items = [...document.querySelectorAll('#memory li')];
-  return {
-    count: items.length,
-    pieces: document.querySelectorAll('#picture svg .piece').length,
-    named: document.getElementById('memory').getAttribute('aria-label'),
-    shown: items.filter((li) => getComputedStyle(li).visibility === 'visible').map((li) => ({
-      texts: [...li.querySelectorAll('span:not(.says):not(.region)')].filter((s) => getComputedStyle(s).display !== 'none')
-        .map((s) => s.textContent.replace(/^, /, '')),
-      region: li.querySelector('.region').textContent,
-      says: li.querySelector('.says').textContent.split(', ').filter(Boolean).sort(),
-    })),
-  };
-}
-
-for (const name of ['4x2', 'allocation_5_fails', '1x2']) {
-  test(`${name}: at every step the memory is also given as text`, async ({ tab }) => {
-    const { lines, url } = pageOf(name);
-    const run = expectedSteps(lines);
-    await tab.goto(url);
-    for (let n = 1; n <= run.steps.length; ++n) {
-      if (n > 1) await tab.press('ArrowRight');
-      const [seen, drawn] = [await tab.evaluate(readMemory), await snapshot(tab)];
-      const want = expectedAfter(lines, n, run);
-      expect(seen.named).toBeTruthy();
-      expect(seen.count, 'an item for every piece').toBe(seen.pieces);
-      const expected = [...want.pieces].map(([piece, { marks, texts }]) => ({
-        texts: (texts ?? drawn.pieces[piece].texts).map((t, k, all) => (piece.startsWith('cell') &&
-          !marks.has('released') && k === all.length - 1 ? `value ${t}` : t)),
-        region: { array: ", in main's stack frame", ending: '' }[piece] ?? ', on the heap',
-        says: [...[...marks].flatMap((m) => (says[m] ? [says[m]] : [])),
-          ...(want.focus.includes(piece) ? ['what the current step is about'] : []),
-          ...(want.self.includes(piece) ? ['this points here'] : [])].sort(),
-      }));
-      const order = (list) => [...list].sort((a, b) => a.texts.join().localeCompare(b.texts.join()));
-      expect(order(seen.shown), `step ${want.label}`).toEqual(order(expected));
-    }
-  });
-}
-
-// In the page: at every step, each text shown on a piece of the picture
-// against each colour behind it, as WCAG reckons contrast: every stripe of a
-// hatching counts, and every opacity is composited over what lies under the
-// piece, down to the pane's own background.
-function lowContrast() {
-  const rgba = (css) => {
-    const [r, g, b, a = 1] = css.match(/[\d.]+/g).map(Number);
-    return [r, g, b, a];
-  };
-  const over = (top, alpha, under) => under.map((c, k) => top[k] * alpha + c * (1 - alpha));
-  const luminance = (rgb) => {
-    const [r, g, b] = rgb.map((c) => (c / 255 <= 0.04045 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4));
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-  };
-  const contrast = (a, b) => {
-    const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
-    return (light + 0.05) / (dark + 0.05);
-  };
-  const shown = (el) => getComputedStyle(el).display !== 'none' && getComputedStyle(el).visibility === 'visible';
-  const alphaOf = (el) => Number(getComputedStyle(el).opacity) * Number(getComputedStyle(el).fillOpacity);
-  // The colours a shape's fill paints: one, or each of its pattern's.
-  const paints = (shape) => {
-    const fill = getComputedStyle(shape).fill;
-    const pattern = /url\(["']?#([^"')]+)/.exec(fill);
-    if (!pattern) return fill === 'none' ? [] : [rgba(fill)];
-    return [...document.getElementById(pattern[1]).querySelectorAll('rect, path')]
-      .map((part) => rgba(getComputedStyle(part)[part.tagName === 'path' ? 'stroke' : 'fill']));
-  };
-  const under = (shape, x, y) => {
-    const box = shape.getBBox();
-    return x >= box.x && x <= box.x + box.width && y >= box.y && y <= box.y + box.height;
-  };
-  const background = rgba(getComputedStyle(document.getElementById('figure')).backgroundColor);
-  const key = () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true }));
-  const total = document.querySelectorAll('#trace li').length;
-  const found = new Set();
-  let checked = 0;
-  for (let n = 1; n <= total; ++n) {
-    if (n > 1) key();
-    for (const text of document.querySelectorAll('#picture svg .piece text')) {
-      if (!shown(text)) continue;
-      ++checked;
-      const piece = text.closest('.piece');
-      // The middle of the text's first glyph, over which its layers lie.
-      const x = Number(text.getAttribute('x')) + (getComputedStyle(text).textAnchor === 'end' ? -3 : 3);
-      const y = Number(text.getAttribute('y')) - 4;
-      const regions = [...piece.closest('svg').querySelectorAll('rect.region')].filter((r) => under(r, x, y));
-      const boxes = [...piece.querySelectorAll('rect')].filter((shape) => shown(shape) && under(shape, x, y));
-      // Under the piece: the pane, and the region it lies in.
-      let floor = background.slice(0, 3);
-      for (const region of regions) floor = over(paints(region)[0], alphaOf(region), floor);
-      // The piece's own layers, each colour they may paint there; then the
-      // piece, with its text, as a group at its opacity over the floor.
-      let behind = [floor];
-      for (const shape of boxes) {
-        behind = behind.flatMap((b) => paints(shape).map((p) => over(p, alphaOf(shape) * p[3], b)));
-      }
-      const groupAlpha = Number(getComputedStyle(piece).opacity);
-      const ink = rgba(getComputedStyle(text).fill);
-      for (const colour of behind) {
-        const textSeen = over(over(ink, alphaOf(text) * ink[3], colour), groupAlpha, floor);
-        const ratio = contrast(textSeen, over(colour, groupAlpha, floor));
-        if (ratio < 4.5) {
-          found.add(`${piece.dataset.role} ${piece.getAttribute('class').replace(/^piece \w+ ?/, '')}: ` +
-            `"${text.textContent}" at ${ratio.toFixed(2)}:1`);
-        }
-      }
-    }
-  }
-  return { found: [...found], checked };
-}
-
-for (const name of ['4x2', '1x2', '4x0', 'allocation_7_fails']) {
-  test(`${name}: every text on the picture keeps a contrast of 4.5:1 at every step`, async ({ tab }) => {
-    const { url } = pageOf(name);
-    await tab.goto(url);
-    const { found, checked } = await tab.evaluate(lowContrast);
-    // Every step shows at least a's texts.
-    expect(checked).toBeGreaterThan(3 * (await tab.evaluate(() => document.querySelectorAll('#trace li').length)));
-    expect(found).toEqual([]);
   });
 }

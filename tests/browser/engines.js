@@ -98,7 +98,8 @@ const seleniumKeys = {
 };
 
 // A tab: goto, reload, resize (the viewport), evaluate (a self-contained
-// function and one argument, or a script's text), press, click, screenshot
+// function and one argument, or a script's text), run (an expression's
+// text: its value, a promise's awaited), press, click, screenshot
 // (the viewport, as PNG), pdf (the page printed, given a paper format, or
 // null where the driver cannot print), problems (console errors, page errors and requests
 // beyond the page, or null where the engine's driver does not report them).
@@ -130,6 +131,7 @@ function pageTab(page, { resize, press, close }) {
     reload: () => page.reload(),
     resize,
     evaluate: (fn, arg) => page.evaluate(fn, arg),
+    run: (expression) => page.evaluate(expression),
     press,
     click: (selector) => page.click(selector),
     screenshot: async () => Buffer.from(await page.screenshot()),
@@ -202,12 +204,30 @@ async function launchWebKit() {
     await service.kill();
     throw error;
   }
-  // The window's own frame, added to the viewport asked for.
+  // The viewport once the window has taken its new size, which under X comes
+  // a while after the driver answers: the same over two frames running.
+  async function settled() {
+    let last = null;
+    for (let k = 0; k < 100; ++k) {
+      const now = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+        requestAnimationFrame(() => requestAnimationFrame(() => done([innerWidth, innerHeight])));`);
+      if (last && now[0] === last[0] && now[1] === last[1]) return now;
+      last = now;
+    }
+    throw new Error(`the window did not settle at one size: last ${last}`);
+  }
+  // The window's own frame, added to the viewport asked for. MiniBrowser's
+  // window is never narrower than its toolbar.
   async function resize(width, height) {
+    const before = await settled();
     await driver.manage().window().setRect({ width, height });
-    const [innerWidth, innerHeight] = await driver.executeScript('return [innerWidth, innerHeight]');
+    let [innerWidth, innerHeight] = await settled();
+    // Until the window's new size shows in the page, it is the old one.
+    for (let k = 0; k < 100 && innerWidth === before[0] && innerHeight === before[1] &&
+      (width !== before[0] || height !== before[1]); ++k) [innerWidth, innerHeight] = await settled();
     if (innerWidth !== width || innerHeight !== height) {
       await driver.manage().window().setRect({ width: 2 * width - innerWidth, height: 2 * height - innerHeight });
+      await settled();
     }
   }
   // One window, so one tab at a time.
@@ -221,6 +241,7 @@ async function launchWebKit() {
         resize,
         evaluate: (fn, arg) =>
           driver.executeScript(typeof fn === 'string' ? fn : `return (${fn})(arguments[0]);`, arg),
+        run: (expression) => driver.executeScript(`return ${expression};`),
         async press(key) {
           const names = (key === '+' ? [key] : key.split('+')).map((name) => seleniumKeys[name] ?? name);
           const actions = driver.actions();

@@ -1,10 +1,26 @@
 // The test and its `tab`, in the engine of the project it runs in (see
 // playwright.config.js). An engine missing here skips its cases with the
 // reason, unless ARRAYS_REQUIRE_BROWSERS is set, as in CI, where it fails.
-import { test as base, expect } from '@playwright/test';
+import { test as base, expect as playwrightExpect } from '@playwright/test';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { isDeepStrictEqual } from 'node:util';
 import { engines, launch, unavailable } from './engines.js';
 
-export { expect };
+// Playwright's expect, but for a toEqual or toBe that holds, which returns at
+// once: a walk makes tens of thousands of them, and each of Playwright's own
+// records a step of the test. One that fails is Playwright's, message and all.
+const holds = { toEqual: isDeepStrictEqual, toBe: Object.is };
+export const expect = Object.assign((actual, message) => new Proxy({}, {
+  get(_, name) {
+    if (holds[name]) {
+      return (wanted) => (holds[name](actual, wanted) ? undefined : playwrightExpect(actual, message)[name](wanted));
+    }
+    const real = playwrightExpect(actual, message);
+    return typeof real[name] === 'function' ? real[name].bind(real) : real[name];
+  },
+}), { poll: playwrightExpect.poll });
 
 export const test = base.extend({
   engine: ['chromium', { option: true, scope: 'worker' }],
@@ -25,16 +41,65 @@ export const test = base.extend({
     },
     { scope: 'worker', timeout: 60_000 },
   ],
-  tab: async ({ engineBrowser }, use, testInfo) => {
+  tab: async ({ engine, engineBrowser }, use, testInfo) => {
     testInfo.skip(Boolean(engineBrowser.reason), engineBrowser.reason);
-    const tab = await engineBrowser.browser.newTab();
+    const crashed = path.join(testInfo.project.outputDir, 'crashes', testInfo.testId);
+    if (testInfo.retry > 0 && !existsSync(crashed)) {
+      throw new Error('not run again: its first run failed with no crash of the web process');
+    }
+    const started = uptime();
+    const tab = drawnOnOpening(await engineBrowser.browser.newTab());
     try {
       await use(tab);
     } finally {
-      await tab.close();
+      // A crash of WebKitGTK's web process is the machine's, not the page's:
+      // the case runs once more (playwright.config.js), saying why.
+      const words = testInfo.status !== testInfo.expectedStatus && engine === 'webkitgtk'
+        ? crashWords(testInfo, started) : null;
+      if (words) {
+        mkdirSync(path.dirname(crashed), { recursive: true });
+        writeFileSync(crashed, words);
+        console.log(`WebKitGTK's web process crashed in "${testInfo.title}": ${words}\nIt runs once more.`);
+        testInfo.annotations.push({ type: 'web process crashed', description: words });
+      }
+      await tab.close().catch(() => {});
     }
   },
 });
+
+// Seconds since the machine started, as the kernel's log counts them.
+const uptime = () => Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
+
+// What says that the web process crashed during the case: the driver's
+// error, or the kernel's record of a segmentation fault in WebKit's own code
+// or in the software GL it draws with. null if nothing does.
+function crashWords(testInfo, since) {
+  const said = testInfo.errors.map((error) => error.message ?? '').join('\n').split('\n')
+    .find((line) => /page crash/i.test(line));
+  let logged = [];
+  try {
+    logged = execFileSync('dmesg', { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).split('\n')
+      .filter((line) => /segfault.* in (swrast_dri|libwebkit|libjavascriptcore|libgallium|libGL)/.test(line) &&
+        Number(/^\[\s*([\d.]+)\]/.exec(line)?.[1]) >= since);
+  } catch {
+    // The kernel's log may not be readable here.
+  }
+  return [said, ...logged].filter(Boolean).join('; ') || null;
+}
+
+// A page opened is read only once it shows its step: a page that is still
+// loading, as after a crash of its web process, has none yet.
+function drawnOnOpening(tab) {
+  const drawn = () => expect.poll(() => tab.evaluate(() => document.readyState === 'complete' &&
+    document.querySelector('#trace li.current') !== null), { message: 'the page shows its step' }).toBe(true);
+  return { ...tab, goto: async (url) => {
+    await tab.goto(url);
+    if (url !== 'about:blank') await drawn();
+  }, reload: async () => {
+    await tab.reload();
+    await drawn();
+  } };
+}
 
 // The name of the engine a project runs in, as the README's table has it.
 export const title = (engine) => engines[engine].title;

@@ -7,21 +7,6 @@ import { expectedAfter, expectedSteps, parseTrace, provenPieces } from './trace.
 
 const build = path.resolve(process.env.ARRAYS_BUILD || new URL('../../build', import.meta.url).pathname);
 
-// Each page was written by the build's own array_layout, from the trace its own
-// program printed, when that build's tests ran. The pages of the other builds
-// differ from the 4 x 2 one in their trace alone, so they are stepped through
-// by the keys only: the other ways to move are the same script on the same page.
-export const runs = [
-  { name: '4x2', preset: 'default', test: 'layout.4x2', every: true },
-  { name: '1x2', preset: 'default', test: 'layout.1x2', every: true },
-  { name: '4x0', preset: 'default', test: 'layout.4x0', every: true },
-  { name: '0x2', preset: 'default', test: 'layout.0x2', every: true },
-  { name: 'failed allocation', preset: 'default', test: 'layout.allocation_7_fails', every: true },
-  { name: 'first row fails', preset: 'default', test: 'layout.allocation_3_fails', every: true },
-  { name: '32-bit', preset: 'linux32', test: 'layout.4x2', every: false },
-  { name: 'CRLF', preset: 'windows32', test: 'layout.4x2', every: false },
-];
-
 // A run's trace lines and its page's address.
 export function files(run) {
   const base = path.join(build, run.preset, 'tests', run.test);
@@ -71,8 +56,10 @@ export async function expectNoProblems(tab, testInfo) {
 export function readPage() {
   const markNames = ['allocated', 'shown', 'written', 'read', 'destroying', 'released', 'ended', 'dangling',
     'uncertain', 'reclaimed', 'set'];
-  // Whether an element's line of text lies within its borders.
+  // Whether an element's line of text lies within its borders; null where
+  // it is not laid out, as the map is not beside a narrow window's run.
   const lineFits = (el) => {
+    if (el.getClientRects().length === 0) return null;
     const style = getComputedStyle(el);
     const inside = el.getBoundingClientRect().height - parseFloat(style.borderTopWidth) -
       parseFloat(style.borderBottomWidth);
@@ -106,6 +93,8 @@ export function readPage() {
     // The caption's own words, without the step's place or the links to other lines.
     caption: [...document.getElementById('caption').childNodes].filter((node) => node.nodeType === Node.TEXT_NODE)
       .map((node) => node.textContent).join(''),
+    // The caption the page's data gives the current line.
+    stepCaption: document.querySelector('#trace li.current')?.dataset.caption,
     pieces,
     focus,
     self,
@@ -231,7 +220,16 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
   expect(seen.origins, `the lines that first printed what step ${want.label} prints`).toEqual(want.origins);
   expect(seen.matches, `the lines printing it again, at step ${want.label}`).toEqual(want.matches);
   expect(seen.caption.length, `the caption at step ${want.label}`).toBeGreaterThan(20);
+  expect(seen.caption, `the caption at step ${want.label}, as the page's data gives it`).toBe(seen.stepCaption);
   const [printed, unprinted] = want.label.split('.');
+  // A printed line's caption names the element or the row object the line is about.
+  const cell = /^cell \[(\d+)\]\[(\d+)\]$/.exec(want.focus[0]);
+  const row = /^row (\d+)$/.exec(want.focus[0]);
+  if (unprinted === undefined && (cell || row)) {
+    expect(cell ? seen.caption.includes(`[${cell[1]}][${cell[2]}]`)
+      : new RegExp(`row (object )?${row[1]}\\b|rows\\[${row[1]}\\]`, 'i').test(seen.caption),
+    `the caption at step ${want.label} names ${want.focus[0]}: "${seen.caption}"`).toBe(true);
+  }
   expect(seen.place, `the caption's start at step ${want.label}`).toBe(unprinted === undefined
     ? `Line ${printed} of ${lines.length}: `
     : `Step ${want.label}, not printed, ${printed === '0' ? 'before line 1' : `after line ${printed}`} of ${lines.length}: `);
@@ -262,7 +260,7 @@ export function checkMap(entries, lines, label) {
   const want = proven.get(lines).filter((piece) => piece.line <= linesShown)
     .sort((a, b) => (address(a) < address(b) ? -1 : 1));
   const placed = entries.filter((entry) => !entry.gap);
-  expect(entries.filter((entry) => !entry.fits).map((entry) => entry.role ?? `gap ${entry.kind}`),
+  expect(entries.filter((entry) => entry.fits === false).map((entry) => entry.role ?? `gap ${entry.kind}`),
     `the map's entries whose text runs out of their box at step ${label}`).toEqual([]);
   expect(placed.map(({ role, start, bytes }) => `${role} at ${start}, ${bytes || '?'} bytes`),
     `the pieces on the map at step ${label}`)
@@ -290,4 +288,189 @@ function checkOneBlock(seen, want, run) {
   expect([...seen].sort(), `the one block's cells at step ${want.label}`).toEqual(cells.sort());
 }
 
-export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// The readers below read the current step alone, in the page; the walk
+// (walk.test.js) sends them in together, so each must be self-contained.
+
+// What a screen reader reaches beside the picture: each piece shown, with its
+// own texts, where it lives, and its marks in words.
+export function readMemory() {
+  const items = [...document.querySelectorAll('#memory li')];
+  return {
+    count: items.length,
+    pieces: document.querySelectorAll('#picture svg .piece').length,
+    named: document.getElementById('memory').getAttribute('aria-label'),
+    shown: items.filter((li) => getComputedStyle(li).visibility === 'visible').map((li) => ({
+      texts: [...li.querySelectorAll('span:not(.says):not(.region)')].filter((s) => getComputedStyle(s).display !== 'none')
+        .map((s) => s.textContent.replace(/^, /, '')),
+      region: li.querySelector('.region').textContent,
+      says: li.querySelector('.says').textContent.split(', ').filter(Boolean).sort(),
+    })),
+  };
+}
+
+// Each text shown on a piece of the picture against each colour behind it,
+// as WCAG reckons contrast: every stripe of a hatching counts, and every
+// opacity is composited over what lies under the piece, down to the pane's
+// own background. Returns the texts under 4.5:1, and how many were checked.
+export function textContrast() {
+  const rgba = (css) => {
+    const [r, g, b, a = 1] = css.match(/[\d.]+/g).map(Number);
+    return [r, g, b, a];
+  };
+  const over = (top, alpha, under) => under.map((c, k) => top[k] * alpha + c * (1 - alpha));
+  const luminance = (rgb) => {
+    const [r, g, b] = rgb.map((c) => (c / 255 <= 0.04045 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const contrast = (a, b) => {
+    const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+    return (light + 0.05) / (dark + 0.05);
+  };
+  const shown = (el) => getComputedStyle(el).display !== 'none' && getComputedStyle(el).visibility === 'visible';
+  const alphaOf = (el) => Number(getComputedStyle(el).opacity) * Number(getComputedStyle(el).fillOpacity);
+  // The colours a shape's fill paints: one, or each of its pattern's.
+  const paints = (shape) => {
+    const fill = getComputedStyle(shape).fill;
+    const pattern = /url\(["']?#([^"')]+)/.exec(fill);
+    if (!pattern) return fill === 'none' ? [] : [rgba(fill)];
+    return [...document.getElementById(pattern[1]).querySelectorAll('rect, path')]
+      .map((part) => rgba(getComputedStyle(part)[part.tagName === 'path' ? 'stroke' : 'fill']));
+  };
+  const under = (shape, x, y) => {
+    const box = shape.getBBox();
+    return x >= box.x && x <= box.x + box.width && y >= box.y && y <= box.y + box.height;
+  };
+  const background = rgba(getComputedStyle(document.getElementById('figure')).backgroundColor);
+  const found = [];
+  let checked = 0;
+  for (const text of document.querySelectorAll('#picture svg .piece text')) {
+    if (!shown(text)) continue;
+    ++checked;
+    const piece = text.closest('.piece');
+    // The middle of the text's first glyph, over which its layers lie.
+    const x = Number(text.getAttribute('x')) + (getComputedStyle(text).textAnchor === 'end' ? -3 : 3);
+    const y = Number(text.getAttribute('y')) - 4;
+    const regions = [...piece.closest('svg').querySelectorAll('rect.region')].filter((r) => under(r, x, y));
+    const boxes = [...piece.querySelectorAll('rect')].filter((shape) => shown(shape) && under(shape, x, y));
+    // Under the piece: the pane, and the region it lies in.
+    let floor = background.slice(0, 3);
+    for (const region of regions) floor = over(paints(region)[0], alphaOf(region), floor);
+    // The piece's own layers, each colour they may paint there; then the
+    // piece, with its text, as a group at its opacity over the floor.
+    let behind = [floor];
+    for (const shape of boxes) {
+      behind = behind.flatMap((b) => paints(shape).map((p) => over(p, alphaOf(shape) * p[3], b)));
+    }
+    const groupAlpha = Number(getComputedStyle(piece).opacity);
+    const ink = rgba(getComputedStyle(text).fill);
+    for (const colour of behind) {
+      const textSeen = over(over(ink, alphaOf(text) * ink[3], colour), groupAlpha, floor);
+      const ratio = contrast(textSeen, over(colour, groupAlpha, floor));
+      if (ratio < 4.5) {
+        found.push(`${piece.dataset.role} ${piece.getAttribute('class').replace(/^piece \w+ ?/, '')}: ` +
+          `"${text.textContent}" at ${ratio.toFixed(2)}:1`);
+      }
+    }
+  }
+  return { found, checked };
+}
+
+// What is out of place at this step, from a phone to a wide screen: what a
+// learner needs of the step is in view, nothing scrolls sideways, and the
+// page is the window. `wide`: the run beside the program, where the whole
+// picture must fit its pane at a readable size; otherwise a narrow window,
+// which shows the run or the program, switched by p and r. Shows the run
+// again before it returns.
+export function layoutProblems(wide) {
+  const key = (name) => document.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true }));
+  // Within the visible part of the pane, scroll bars left out, and of the window.
+  const inView = (el, pane) => {
+    const r = el.getBoundingClientRect();
+    const p = pane.getBoundingClientRect();
+    const left = Math.max(0, p.left + pane.clientLeft);
+    const top = Math.max(0, p.top + pane.clientTop);
+    const right = Math.min(innerWidth, p.left + pane.clientLeft + pane.clientWidth);
+    const bottom = Math.min(innerHeight, p.top + pane.clientTop + pane.clientHeight);
+    return r.left >= left - 1 && r.top >= top - 1 && r.right <= right + 1 && r.bottom <= bottom + 1;
+  };
+  const byId = (id) => document.getElementById(id);
+  const [trace, figure, source, stack, caption] = ['trace', 'figure', 'source', 'stack', 'caption'].map(byId);
+  const items = [...document.querySelectorAll('#trace li')];
+  const box = (piece) => piece.querySelector('rect:not(.halo)');
+  const statementInView = () => [...document.querySelectorAll('#source code.executing')]
+    .every((code) => inView(code, source));
+  const frameInView = () => !stack.firstElementChild || inView(stack.firstElementChild, stack);
+  const current = document.querySelector('#trace li.current');
+  const wrong = [];
+  const root = document.documentElement;
+  if (root.scrollWidth > root.clientWidth || root.scrollHeight > innerHeight || scrollY !== 0) {
+    wrong.push('the window scrolls');
+  }
+  // A narrow window's picture scrolls, at the smallest scale it is readable at.
+  for (const id of ['trace', 'source', 'stack', ...(wide ? ['figure'] : []), 'caption', 'legend']) {
+    if (byId(id).scrollWidth > byId(id).clientWidth + 1) wrong.push(`#${id} scrolls sideways`);
+  }
+  if (!inView(current, trace)) wrong.push('the current line out of view');
+  if (!inView(caption, document.body) || caption.scrollHeight > caption.clientHeight + 1) {
+    wrong.push('the caption not whole');
+  }
+  const focus = current.dataset.focus ? byId(`p${current.dataset.focus.split(' ')[0]}`) : null;
+  if (focus && !inView(box(focus), figure)) wrong.push('the piece it is about out of view');
+  if (wide) {
+    const pieces = [...document.querySelectorAll('#picture svg .piece')];
+    const outside = pieces.filter((p) => !inView(box(p), figure));
+    if (!pieces.length || outside.length) wrong.push(`${outside.length} of ${pieces.length} pieces out of view`);
+    const band = document.querySelector('#picture svg.band');
+    const scale = band.getBoundingClientRect().width / band.viewBox.baseVal.width;
+    const size = parseFloat(getComputedStyle(document.querySelector('#picture text')).fontSize) * scale;
+    if (size < 10) wrong.push(`text ${size.toFixed(2)} px tall`);
+    if (!statementInView()) wrong.push('the statement not whole');
+    if (!frameInView()) wrong.push('the innermost frame out of view');
+  } else {
+    // The lines printing the same address: in view, or linked from the caption.
+    let printedLines = 0;
+    let after = 0;
+    const labels = items.map((li) => (li.classList.contains('unprinted') ? `${printedLines}.${++after}`
+      : (after = 0, String(++printedLines))));
+    for (const li of document.querySelectorAll('#trace li.origin, #trace li.match')) {
+      const name = labels[items.indexOf(li)];
+      if (!inView(li, trace) && !caption.querySelector(`a[href="#${name}"]`)) wrong.push(`line ${name} not reached`);
+    }
+    // The program a key away, and back.
+    key('p');
+    if (!statementInView()) wrong.push('the statement not whole');
+    if (!frameInView()) wrong.push('the innermost frame out of view');
+    if (current.offsetParent || !source.offsetParent) wrong.push('p did not show the program alone');
+    key('r');
+    if (!inView(current, trace) || (focus && !inView(box(focus), figure))) wrong.push('r did not show the run again');
+  }
+  return wrong;
+}
+
+// The call stack as drawn, innermost first, and the statements marked as
+// where the program is.
+export function readStack() {
+  return {
+    frames: [...document.querySelectorAll('#stack > li[data-file]')].map((li) => ({
+      function: li.dataset.function, file: li.dataset.file, line: Number(li.dataset.line), text: li.textContent,
+    })),
+    located: [...document.querySelectorAll('[aria-current="location"]')].map((el) => ({
+      file: el.dataset.file, line: Number(el.dataset.line),
+    })),
+  };
+}
+
+// The trace's list as drawn: whether the steps not printed are hidden, how
+// many lines are shown, how many printed and numbered, and whether the steps
+// not printed stand indented from the printed lines.
+export function readTraceList() {
+  const firstPrinted = document.querySelector('#trace li:not(.unprinted)');
+  return {
+    pressed: document.getElementById('unprinted').getAttribute('aria-pressed'),
+    visible: [...document.querySelectorAll('#trace li')].filter((li) => li.getClientRects().length > 0).length,
+    printed: document.querySelectorAll('#trace li:not(.unprinted)').length,
+    numbers: document.querySelector('#trace .numbers').textContent.split('\n').filter(Boolean).length,
+    indented: [...document.querySelectorAll('#trace li.unprinted')].every((li) =>
+      parseFloat(getComputedStyle(li).paddingLeft) > parseFloat(getComputedStyle(firstPrinted).paddingLeft)),
+  };
+}
