@@ -91,7 +91,7 @@ function crashWords(testInfo, since) {
 // loading, as after a crash of its web process, has none yet.
 function drawnOnOpening(tab) {
   const drawn = () => expect.poll(() => tab.evaluate(() => document.readyState === 'complete' &&
-    document.querySelector('#trace li.current') !== null), { message: 'the page shows its step' }).toBe(true);
+    document.querySelector('#trace li.current') !== null), { message: 'the page shows its step', timeout: 60_000 }).toBe(true);
   return { ...tab, goto: async (url) => {
     await tab.goto(url);
     if (url !== 'about:blank') await drawn();

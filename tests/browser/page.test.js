@@ -15,6 +15,9 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
   const { lines, url } = pageOf('64x64');
   const expected = expectedSteps(lines);
   const total = expected.steps.length;
+  // How long a jump may take to show: a WebKitGTK step of this page and the
+  // read of it take seconds on two busy cores.
+  const waited = { timeout: 60_000 };
   const index = (label) => expected.steps.findIndex((s) => s.label === label) + 1;
   const expectLineInPlace = async (when) => {
     const state = await tab.evaluate(traceLineState);
@@ -30,7 +33,7 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
     }, label);
     const n = index(label);
     await expect.poll(() => tab.evaluate(() => Array.prototype.indexOf.call(document.querySelectorAll('#trace li'),
-      document.querySelector('#trace li.current')) + 1), { timeout: 30_000 }).toBe(n);
+      document.querySelector('#trace li.current')) + 1), waited).toBe(n);
     checkAgainstTrace(await snapshot(tab), lines, n, expected);
     // Too large to fit at a readable size: at the smallest readable scale, its piece in view.
     const picture = await tab.evaluate(pictureState);
@@ -60,7 +63,7 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
     await tab.evaluate((k) => {
       location.hash = `#${k}`;
     }, label);
-    await expect.poll(() => tab.evaluate(traceLineState).then((state) => state.number)).toBe(`${label.split('.')[0]}.`);
+    await expect.poll(() => tab.evaluate(traceLineState).then((state) => state.number), waited).toBe(`${label.split('.')[0]}.`);
     await expectLineInPlace(`shown again, step ${label}`);
   }
   // Hidden, and shown again between the next two frames.
@@ -75,7 +78,7 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
     await tab.evaluate((k) => {
       location.hash = `#${k}`;
     }, label);
-    await expect.poll(() => tab.evaluate(traceLineState).then((state) => state.number)).toBe(`${label.split('.')[0]}.`);
+    await expect.poll(() => tab.evaluate(traceLineState).then((state) => state.number), waited).toBe(`${label.split('.')[0]}.`);
     await expectLineInPlace(`hidden and shown again at once, step ${label}`);
   }
   // The one block, drawn in runs of whole lines, reads on unbroken at every
@@ -87,7 +90,7 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
   await tab.evaluate(() => {
     location.hash = '#4162';
   });
-  await expect.poll(() => tab.evaluate(traceLineState).then((state) => state.number)).toBe('4162.');
+  await expect.poll(() => tab.evaluate(traceLineState).then((state) => state.number), waited).toBe('4162.');
   for (const [when, button] of [['at 1280 x 800'], ['zoomed in', '#zoom-in'], ['zoomed out', '#zoom-out'],
     ['zoomed out again', '#zoom-out'], ['fitted again', '#fit'], ['at 1920 x 1080']]) {
     if (button) await tab.click(button);
