@@ -341,12 +341,25 @@ export function textContrast() {
     return x >= box.x && x <= box.x + box.width && y >= box.y && y <= box.y + box.height;
   };
   const background = rgba(getComputedStyle(document.getElementById('figure')).backgroundColor);
+  // A piece's colours follow from its classes: each text is worked out once
+  // for each set of classes its piece has, and the answer kept for the walk.
+  const known = (window.contrastKnown ??= new Map());
   const found = [];
   let checked = 0;
   for (const text of document.querySelectorAll('#picture svg .piece text')) {
+    const piece = text.closest('.piece');
+    const key = `${piece.id} ${piece.getAttribute('class')} ${[...piece.querySelectorAll('text')].indexOf(text)}`;
+    if (known.has(key)) {
+      const { seen, low } = known.get(key);
+      checked += seen;
+      found.push(...low);
+      continue;
+    }
+    const before = found.length;
+    known.set(key, { seen: 0, low: [] });
     if (!shown(text)) continue;
     ++checked;
-    const piece = text.closest('.piece');
+    known.get(key).seen = 1;
     // The middle of the text's first glyph, over which its layers lie.
     const x = Number(text.getAttribute('x')) + (getComputedStyle(text).textAnchor === 'end' ? -3 : 3);
     const y = Number(text.getAttribute('y')) - 4;
@@ -371,6 +384,7 @@ export function textContrast() {
           `"${text.textContent}" at ${ratio.toFixed(2)}:1`);
       }
     }
+    known.get(key).low = found.slice(before);
   }
   return { found, checked };
 }
@@ -473,4 +487,25 @@ export function readTraceList() {
     indented: [...document.querySelectorAll('#trace li.unprinted')].every((li) =>
       parseFloat(getComputedStyle(li).paddingLeft) > parseFloat(getComputedStyle(firstPrinted).paddingLeft)),
   };
+}
+
+// All that a step leaves drawn, as the page's own markup says it: the
+// classes and texts of the picture, the trace, the map, the one block and
+// the memory as text, the caption and the stack. A step reached
+// again must leave the same as when it was first walked and checked.
+export function drawnState() {
+  const all = (selector, read) => [...document.querySelectorAll(selector)].map(read).join('|');
+  const classes = (el) => `${[...el.classList].sort().join(' ')}:${el.getAttribute('style') ?? ''}`;
+  return [
+    all('#picture svg .piece', (el) => `${classes(el)}:${el.textContent}`),
+    all('#trace li', classes),
+    all('[aria-current]', (el) => `${el.id}${el.dataset.file ?? ''}${el.dataset.line ?? ''}:${el.getAttribute('aria-current')}`),
+    all('#map li', classes),
+    // A run of the one block's cells gets its layout classes when first near the view.
+    all('#one-block li', (el) => [...el.classList].filter((name) => !['cell', 'row-start'].includes(name)).sort()
+      .join(' ')),
+    all('#memory li', (el) => `${classes(el)}:${el.textContent}`),
+    document.getElementById('caption').textContent,
+    document.getElementById('stack').innerHTML,
+  ].join('\n');
 }

@@ -8,7 +8,7 @@
 // contrast of every text, and for the layout at the walk's window size.
 // Real keys and clicks then move the page as a learner's would.
 import { expect, test } from './fixture.js';
-import { checkAgainstTrace, expectNoProblems, files, gdbFiles, layoutProblems, readMemory, readPage, readStack, readTraceList,
+import { checkAgainstTrace, drawnState, expectNoProblems, files, gdbFiles, layoutProblems, readMemory, readPage, readStack, readTraceList,
   sizes, snapshot, textContrast } from './pages.js';
 import { expectedAfter, expectedSteps } from './trace.js';
 
@@ -96,8 +96,11 @@ async function walkInPage(moves, readers, wide) {
       document.querySelectorAll('#trace li')[move.line - 1].click();
     }
     if (!wide) await frames();
-    const record = { page: readers.readPage(), memory: readers.readMemory(), contrast: readers.textContrast(),
-      stack: readers.readStack(), trace: readers.readTraceList(), hash: location.hash };
+    const record = { drawn: readers.drawnState(), trace: readers.readTraceList(), hash: location.hash };
+    if (move.first) {
+      Object.assign(record, { page: readers.readPage(), memory: readers.readMemory(), contrast: readers.textContrast(),
+        stack: readers.readStack() });
+    }
     record.layout = readers.layoutProblems(wide);
     records.push(record);
   }
@@ -105,13 +108,16 @@ async function walkInPage(moves, readers, wide) {
 }
 
 const readerSources = `{ readPage: ${readPage}, readMemory: ${readMemory}, textContrast: ${textContrast},
-  readStack: ${readStack}, readTraceList: ${readTraceList}, layoutProblems: ${layoutProblems} }`;
+  readStack: ${readStack}, readTraceList: ${readTraceList}, layoutProblems: ${layoutProblems},
+  drawnState: ${drawnState} }`;
 
 // Walks the moves in parts, so that no answer from the page grows large.
 async function walk(tab, moves, wide) {
   const records = [];
+  const visited = new Set();
   for (let k = 0; k < moves.length; k += 40) {
-    const part = moves.slice(k, k + 40).map(({ n, hidden, ...move }) => move);
+    const part = moves.slice(k, k + 40).map(({ n, hidden, ...move }) => ({ ...move, first: !visited.has(n) &&
+      Boolean(visited.add(n)) }));
     records.push(...await tab.run(`(${walkInPage})(${JSON.stringify(part)}, ${readerSources}, ${wide})`));
   }
   return records;
@@ -311,28 +317,33 @@ for (const run of walks) {
     await tab.goto(url);
     const moves = [{ n: 1 }, ...movesOf(expected)];
     const records = await walk(tab, moves, wide);
+    // Each step is read whole the first time the walk reaches it, and
+    // checked; reached again, it must leave drawn what it did then.
     let checked = 0;
+    const first = new Map();
     records.forEach((record, k) => {
       const { n, hidden, ...move } = moves[k];
       const how = Object.entries(move).map(([kind, value]) => `${kind} ${value}`).join('') || 'as opened';
       const where = `at step ${label(n)}, move ${k} (${how}), ${width} x ${height}`;
-      checkAgainstTrace(record.page, lines, n, expected);
-      checkMemory(record.memory, record.page, lines, n, expected);
-      expect(record.contrast.found, `texts under 4.5:1 at step ${label(n)}`).toEqual([]);
-      checked += record.contrast.checked;
+      if (record.page) {
+        first.set(n, record);
+        checkAgainstTrace(record.page, lines, n, expected);
+        checkMemory(record.memory, record.page, lines, n, expected);
+        expect(record.contrast.found, `texts under 4.5:1 at step ${label(n)}`).toEqual([]);
+        checked += record.contrast.checked;
+      } else {
+        expect(record.drawn, `what is drawn ${where}, against the step as first walked`).toBe(first.get(n).drawn);
+      }
       expect(record.layout, `out of place ${where}`).toEqual([]);
-      expect(record.trace, `the trace's list at step ${label(n)}`).toEqual({ pressed: hidden ? 'true' : 'false',
+      expect(record.trace, `the trace's list ${where}`).toEqual({ pressed: hidden ? 'true' : 'false',
         visible: hidden ? lines.length : total, printed: lines.length, numbers: lines.length, indented: true });
       if (move.hash) expect(record.hash, `the address ${where}`).toBe(move.hash);
     });
+    expect(first.size, 'steps read whole').toBe(total);
     // Every step shows at least a's texts.
-    expect(checked, 'texts checked for contrast').toBeGreaterThan(3 * records.length);
-    // The first pass went forward through every step: gdb's record is in
-    // that order; every later visit of a step shows the same stack.
-    const stacks = records.slice(0, total).map((record) => record.stack);
-    records.forEach((record, k) => {
-      expect(record.stack, `the stack at step ${label(moves[k].n)}, visited again`).toEqual(stacks[moves[k].n - 1]);
-    });
+    expect(checked, 'texts checked for contrast').toBeGreaterThan(3 * total);
+    // The first pass went forward through every step: gdb's record is in that order.
+    const stacks = [...first.keys()].sort((a, b) => a - b).map((n) => first.get(n).stack);
     if (run.gdb) {
       const steps = await tab.evaluate(() => [...document.querySelectorAll('#trace li')].map((li) => ({
         printed: !li.classList.contains('unprinted'), call: li.dataset.call || null, case: li.dataset.case || null })));
