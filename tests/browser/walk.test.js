@@ -1,15 +1,17 @@
 // Each page of a real run walked once in each engine: every step, printed or
 // not, reached in turn by each way the page moves (a key, its #N or #N.k, a
 // button, a click on its line), forward, past the end, back, by Home and End,
-// and with the steps not printed hidden. At each step the walk reads, in one
-// go, all the page shows, and checks it against the trace (the picture, the
-// heap by address, the one block, the caption), against gdb's record of the
-// run (the statement and the stack), as text for a screen reader, for the
-// contrast of every text, and for the layout at the walk's window size.
-// Real keys and clicks then move the page as a learner's would.
+// and with the steps not printed hidden. The first time the walk reaches a
+// step it reads, in one go, all the page shows, and checks it against the
+// trace (the picture, the heap by address, the one block, the caption),
+// against gdb's record of the run (the statement and the stack), as text for
+// a screen reader, and for the contrast of every text; a step reached again
+// must leave drawn what it did then. Every visit checks the layout at the
+// walk's window size. Real keys and clicks then move the page as a
+// learner's would.
 import { expect, test } from './fixture.js';
-import { checkAgainstTrace, drawnState, expectNoProblems, files, gdbFiles, layoutProblems, readMemory, readPage, readStack, readTraceList,
-  sizes, snapshot, textContrast } from './pages.js';
+import { checkAgainstTrace, drawnState, expectNoProblems, files, gdbFiles, layoutProblems, readMemory, readPage,
+  readStack, readTraceList, sizes, snapshot, textContrast } from './pages.js';
 import { expectedAfter, expectedSteps } from './trace.js';
 
 const gdbRecords = (name) => ({ preset: 'default', test: `gdb.${name}`, gdb: true });
@@ -111,13 +113,17 @@ const readerSources = `{ readPage: ${readPage}, readMemory: ${readMemory}, textC
   readStack: ${readStack}, readTraceList: ${readTraceList}, layoutProblems: ${layoutProblems},
   drawnState: ${drawnState} }`;
 
-// Walks the moves in parts, so that no answer from the page grows large.
+// Walks the moves in parts, so that no answer from the page grows large;
+// a step is read whole on its first visit only.
 async function walk(tab, moves, wide) {
   const records = [];
   const visited = new Set();
   for (let k = 0; k < moves.length; k += 40) {
-    const part = moves.slice(k, k + 40).map(({ n, hidden, ...move }) => ({ ...move, first: !visited.has(n) &&
-      Boolean(visited.add(n)) }));
+    const part = moves.slice(k, k + 40).map(({ n, hidden, ...move }) => {
+      const first = !visited.has(n);
+      visited.add(n);
+      return { ...move, first };
+    });
     records.push(...await tab.run(`(${walkInPage})(${JSON.stringify(part)}, ${readerSources}, ${wide})`));
   }
   return records;
