@@ -8,8 +8,11 @@ export default defineConfig({
   testMatch: '*.test.js',
   timeout: 120_000,
   fullyParallel: true,
-  // A browser a core: more fight over the cores and go no faster.
-  workers: Number(process.env.BROWSER_WORKERS) || availableParallelism(),
+  // A browser for every two cores, and two at least: on two cores two ran
+  // the suite in 15 to 16 minutes and three or four no faster; on fifteen,
+  // eight took 3.7 minutes and fifteen 4.8, each browser running several
+  // processes of its own.
+  workers: Number(process.env.BROWSER_WORKERS) || Math.max(2, Math.floor(availableParallelism() / 2)),
   reporter: 'list',
   outputDir: '../../build/browser/results',
   // A WebKitGTK case whose web process crashed runs once more (fixture.js).
