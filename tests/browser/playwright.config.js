@@ -16,6 +16,8 @@ export default defineConfig({
   reporter: 'list',
   outputDir: '../../build/browser/results',
   // A WebKitGTK case whose web process crashed runs once more (fixture.js).
-  projects: ['chromium', 'firefox', 'webkitgtk'].map((engine) => ({ name: engine, use: { engine },
+  // WebKitGTK's cases, the slowest, are handed out first, so that none of
+  // them is left running alone at the end.
+  projects: ['webkitgtk', 'chromium', 'firefox'].map((engine) => ({ name: engine, use: { engine },
     retries: engine === 'webkitgtk' ? 1 : 0 })),
 });

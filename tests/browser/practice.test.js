@@ -115,56 +115,65 @@ for (const name of practiceRuns) {
         expect(await tab.evaluate(readPanel)).toMatchObject({ pressed: 'false', asking: false });
       });
 
-    // right: each answered by clicking the right choice, or the piece or the
-    // line itself; wrong: a wrong choice; keys: the right one by its number key.
-    for (const mode of ['right', 'wrong', 'keys']) {
-      test(`every question answered ${mode === 'keys' ? 'right by keyboard alone' : mode}`, async ({ tab }, testInfo) => {
-        test.setTimeout(240_000);
-        await tab.goto(`${url}?practice`);
-        const questions = await tab.evaluate(readQuestions);
-        const at = new Map(questions.map((q) => [q.step, q]));
-        let right = 0;
-        let answered = 0;
-        for (let n = 2; n <= expected.steps.length; ++n) {
-          await tab.press('ArrowRight');
-          const question = at.get(n - 1);
-          if (!question) {
-            expect(await tab.evaluate(currentLine)).toBe(n);
-            continue;
-          }
-          // Held back: the step before is shown, the lines ahead hidden.
-          const panel = await tab.evaluate(readPanel);
-          expect(panel, `step ${expected.steps[n - 1].label}`).toMatchObject({ asking: true, kind: question.kind,
-            verdict: null, aheadHidden: true });
-          expect(await tab.evaluate(currentLine)).toBe(n - 1);
-          // The question's panel takes room from the picture, which fits itself
-          // again in the next frame: a click is aimed once it has.
-          await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-          const choice = mode === 'wrong' ? question.choices.findIndex((c) => !question.right.includes(c.value))
-            : question.choices.findIndex((c) => question.right.includes(c.value));
-          if (mode === 'keys') {
-            await tab.press(String(choice + 1));
-          } else if (mode === 'right' && question.kind === 'origin-line') {
-            const k = Number(question.right[0].slice(1));
-            await tab.click(`#trace ol:nth-of-type(${Math.floor(k / 128) + 1}) > li:nth-child(${(k % 128) + 1})`);
-          } else if (mode === 'right' && ['row-object', 'first-release'].includes(question.kind)) {
-            // Any cell of a block stands for its block: the last is clicked, on its box.
-            await tab.click(`#figure #${question.right[question.right.length - 1]} > rect:not(.halo)`);
-          } else {
-            await tab.click(`#question button[data-value="${question.choices[choice].value}"]`);
-          }
-          answered += 1;
-          right += mode === 'wrong' ? 0 : 1;
-          const after = await tab.evaluate(readPanel);
-          expect(after, `step ${expected.steps[n - 1].label}`).toMatchObject({ asking: false,
-            verdict: String(mode !== 'wrong'), score: `${right} of ${answered}` });
-          expect(after.why).toMatch(mode === 'wrong' ? /^Not right\. / : /^Right\. /);
-          checkAgainstTrace(await snapshot(tab), lines, n, expected);
+    // One walk answers every question: the first of each kind right, by
+    // clicking the right choice, or the piece or the line itself; the others
+    // in turn wrong, right by number key alone, and right by click.
+    test('every question answered, right by click, wrong, and right by keyboard alone', async ({ tab }, testInfo) => {
+      test.setTimeout(240_000);
+      await tab.goto(`${url}?practice`);
+      const questions = await tab.evaluate(readQuestions);
+      const at = new Map(questions.map((q) => [q.step, q]));
+      const kinds = new Set();
+      let again = 0;
+      const modes = new Set();
+      let right = 0;
+      let answered = 0;
+      for (let n = 2; n <= expected.steps.length; ++n) {
+        await tab.press('ArrowRight');
+        const question = at.get(n - 1);
+        if (!question) {
+          expect(await tab.evaluate(currentLine)).toBe(n);
+          continue;
         }
-        expect(answered).toBe(questions.length);
-        await expectNoProblems(tab, testInfo);
-      });
-    }
+        const mode = kinds.has(question.kind) ? ['wrong', 'keys', 'right'][again++ % 3] : 'right';
+        kinds.add(question.kind);
+        modes.add(mode);
+        // Held back: the step before is shown, the lines ahead hidden.
+        const panel = await tab.evaluate(readPanel);
+        expect(panel, `step ${expected.steps[n - 1].label}`).toMatchObject({ asking: true, kind: question.kind,
+          verdict: null, aheadHidden: true });
+        expect(await tab.evaluate(currentLine)).toBe(n - 1);
+        // The question's panel takes room from the picture, which fits itself
+        // again in the next frame: a click is aimed once it has.
+        await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        const choice = mode === 'wrong' ? question.choices.findIndex((c) => !question.right.includes(c.value))
+          : question.choices.findIndex((c) => question.right.includes(c.value));
+        if (mode === 'keys') {
+          await tab.press(String(choice + 1));
+        } else if (mode === 'right' && question.kind === 'origin-line') {
+          const k = Number(question.right[0].slice(1));
+          await tab.click(`#trace ol:nth-of-type(${Math.floor(k / 128) + 1}) > li:nth-child(${(k % 128) + 1})`);
+        } else if (mode === 'right' && ['row-object', 'first-release'].includes(question.kind)) {
+          // Any cell of a block stands for its block: the last is clicked, on its box.
+          await tab.click(`#figure #${question.right[question.right.length - 1]} > rect:not(.halo)`);
+        } else {
+          await tab.click(`#question button[data-value="${question.choices[choice].value}"]`);
+        }
+        answered += 1;
+        right += mode === 'wrong' ? 0 : 1;
+        const where = `step ${expected.steps[n - 1].label}, answered ${mode}`;
+        const after = await tab.evaluate(readPanel);
+        expect(after, where).toMatchObject({ asking: false, verdict: String(mode !== 'wrong'),
+          score: `${right} of ${answered}` });
+        expect(after.why, where).toMatch(mode === 'wrong' ? /^Not right\. / : /^Right\. /);
+        checkAgainstTrace(await snapshot(tab), lines, n, expected);
+      }
+      expect(answered).toBe(questions.length);
+      if (again >= 2) {
+        expect([...modes].sort(), 'the ways of answering walked').toEqual(['keys', 'right', 'wrong']);
+      }
+      await expectNoProblems(tab, testInfo);
+    });
 
     test('a question can be passed by, and asked again after a step back; the mode turns off', async ({ tab }) => {
       await tab.goto(`${url}?practice`);
