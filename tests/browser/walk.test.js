@@ -8,7 +8,8 @@
 // a screen reader, and for the contrast of every text; a step reached again
 // must leave drawn what it did then. Every visit checks the layout at the
 // walk's window size. Real keys and clicks then move the page as a
-// learner's would.
+// learner's would, on the pages of four runs whose shapes differ: one script
+// moves every page, and this is the slow part of a walk.
 import { expect, test } from './fixture.js';
 import { checkAgainstTrace, drawnState, expectNoProblems, files, gdbFiles, layoutProblems, readMemory, readPage,
   readStack, readTraceList, sizes, snapshot, textContrast } from './pages.js';
@@ -22,16 +23,16 @@ const layoutPage = (name, preset = 'default') => ({ preset, test: `layout.${name
 // laid out for in at least one engine.
 const [phone, small, laptop, desktop] = sizes;
 const walks = [
-  { name: '4x2', ...gdbRecords('4x2'), sizes: [laptop, phone, small] },
+  { name: '4x2', ...gdbRecords('4x2'), sizes: [laptop, phone, small], learner: true },
   { name: '3x5', ...gdbRecords('3x5'), sizes: [desktop, laptop, desktop] },
   { name: '6x8', ...layoutPage('6x8'), sizes: [desktop, desktop, desktop] },
   { name: '1x2', ...gdbRecords('1x2'), sizes: [phone, small, laptop] },
-  { name: '4x0', ...gdbRecords('4x0'), sizes: [laptop, laptop, laptop] },
-  { name: '0x2', ...gdbRecords('0x2'), sizes: [laptop, laptop, laptop] },
+  { name: '4x0', ...gdbRecords('4x0'), sizes: [laptop, laptop, laptop], learner: true },
+  { name: '0x2', ...gdbRecords('0x2'), sizes: [laptop, laptop, laptop], learner: true },
   { name: 'first row fails', ...gdbRecords('4x2.allocation_3_fails'), sizes: [laptop, laptop, laptop] },
   { name: 'row 1 fails', ...gdbRecords('4x2.allocation_4_fails'), sizes: [laptop, laptop, laptop] },
   { name: "row 1's block fails", ...gdbRecords('4x2.allocation_5_fails'), sizes: [laptop, laptop, laptop] },
-  { name: 'row 2 fails', ...gdbRecords('4x2.allocation_7_fails'), sizes: [small, desktop, phone] },
+  { name: 'row 2 fails', ...gdbRecords('4x2.allocation_7_fails'), sizes: [small, desktop, phone], learner: true },
   { name: 'the last block fails, given 4 2', ...gdbRecords('given_4x2.allocation_9_fails'), sizes: [laptop, laptop, laptop] },
   { name: "3x2, row 2's block fails", ...gdbRecords('3x2.allocation_6_fails'), sizes: [laptop, laptop, laptop] },
   // 4 x 2 runs too: a heap handed out downwards, whose map goes in address
@@ -311,7 +312,8 @@ async function learnerMoves(tab, { lines, url, expected }) {
 }
 
 for (const run of walks) {
-  test(`${run.name}: every step, walked once, matches the trace${run.gdb ? ' and gdb' : ''}`, async ({ tab, engine },
+  test(`${run.name}: every step, walked once, matches the trace${run.gdb ? ' and gdb' : ''}${
+    run.learner ? '; then moved as a learner would' : ''}`, async ({ tab, engine },
     testInfo) => {
     const [width, height] = run.sizes[engineIndex[engine]];
     const wide = width >= 1100;
@@ -355,7 +357,7 @@ for (const run of walks) {
         printed: !li.classList.contains('unprinted'), call: li.dataset.call || null, case: li.dataset.case || null })));
       checkAgainstGdb(stacks, steps, gdbFiles(run.test.slice('gdb.'.length)).records);
     }
-    await learnerMoves(tab, { lines, url, expected });
+    if (run.learner) await learnerMoves(tab, { lines, url, expected });
     await expectNoProblems(tab, testInfo);
   });
 }
