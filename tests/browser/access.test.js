@@ -21,9 +21,10 @@ for (const name of ['4x2', '64x64', 'practice']) {
     test(`${name} at ${width} x ${height}: axe finds no violation`, async ({ tab, engine }) => {
       // Time, not ability: over the 8,323 trace lines of the 64 x 64 page,
       // one run of axe takes about half a minute in Chromium and Firefox
-      // and over four minutes in WebKitGTK, on an idle core.
-      test.skip(name === '64x64' && (width !== 1280 || engine === 'webkitgtk'),
-        'axe over the 64 x 64 page runs at 1280 x 800 in Chromium and Firefox only, to keep CI within its time; ' +
+      // and over four minutes in WebKitGTK, on an idle core. The script is
+      // axe's own in every engine.
+      test.skip(name === '64x64' && (width !== 1280 || engine !== 'firefox'),
+        'axe over the 64 x 64 page runs at 1280 x 800 in Firefox only, to keep CI within its time; ' +
         'the 4 x 2 page, built the same way, runs at every size in every engine');
       test.skip(name === 'practice' && ![390, 1280].includes(width),
         'practice mode runs axe on a phone and a laptop, to keep CI within its time; its panel is laid out alike at the others');

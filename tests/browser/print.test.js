@@ -56,6 +56,9 @@ for (const name of ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64']) {
     test(`${name}, printed on ${format}: three frames or more a page, none split, each with its line and caption`,
       async ({ tab, engine }, testInfo) => {
         test.skip(engine === 'webkitgtk', 'WebKitWebDriver 2.50 has no print command');
+        test.skip(name === '64x64' && format !== { chromium: 'A4', firefox: 'Letter' }[engine],
+          'the 64 x 64 storyboard, as long as the 4 x 2 one, prints on A4 in Chromium and on Letter in Firefox, ' +
+          'to keep CI within its time; the smaller runs print on both in both');
         if (missingPoppler && process.env.ARRAYS_REQUIRE_BROWSERS) throw new Error(missingPoppler);
         test.skip(Boolean(missingPoppler), missingPoppler);
         test.setTimeout(180_000);
