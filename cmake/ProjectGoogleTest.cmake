@@ -12,3 +12,16 @@ else()
     find_package(GTest REQUIRED)
 endif()
 include(GoogleTest)
+
+# A GoogleTest program's cases as CTest tests: one each where a process is
+# cheap; under an emulator (qemu, Wine), where starting the program takes
+# longer than most of its cases, the whole program as one test, which names
+# every case that fails.
+function(arrays_add_gtest_cases target)
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        add_test(NAME ${target} COMMAND ${target})
+        set_tests_properties(${target} PROPERTIES TIMEOUT 300)
+    else()
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+    endif()
+endfunction()
