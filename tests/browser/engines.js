@@ -230,6 +230,13 @@ async function launchWebKit() {
       await settled();
     }
   }
+  // A result comes back as one JSON string: WebKitWebDriver takes seconds
+  // to hand back the hundreds of kilobytes of objects the 64 x 64 page reads
+  // as objects, and milliseconds as a string.
+  async function asJson(expression, arg) {
+    return JSON.parse(await driver.executeScript(`return Promise.resolve(${expression})
+      .then((value) => JSON.stringify(value ?? null));`, arg));
+  }
   // One window, so one tab at a time.
   return {
     async newTab() {
@@ -239,9 +246,9 @@ async function launchWebKit() {
         goto: (address) => driver.get(address),
         reload: () => driver.navigate().refresh(),
         resize,
-        evaluate: (fn, arg) =>
-          driver.executeScript(typeof fn === 'string' ? fn : `return (${fn})(arguments[0]);`, arg),
-        run: (expression) => driver.executeScript(`return ${expression};`),
+        evaluate: (fn, arg) => (typeof fn === 'string' ? driver.executeScript(fn, arg)
+          : asJson(`(${fn})(arguments[0])`, arg)),
+        run: (expression) => asJson(expression),
         async press(key) {
           const names = (key === '+' ? [key] : key.split('+')).map((name) => seleniumKeys[name] ?? name);
           const actions = driver.actions();
