@@ -47,7 +47,7 @@ export const test = base.extend({
     if (testInfo.retry > 0 && !existsSync(crashed)) {
       throw new Error('not run again: its first run failed with no crash of the web process');
     }
-    const started = uptime();
+    const started = engine === 'webkitgtk' ? uptime() : null;
     const tab = drawnOnOpening(await engineBrowser.browser.newTab());
     try {
       await use(tab);

@@ -219,7 +219,7 @@ async function learnerMoves(tab, { lines, url, expected }) {
   const total = expected.steps.length;
   const label = (n) => expected.steps[n - 1].label;
   const line = async () => (await snapshot(tab)).line;
-  const at = async (n, how) => {
+  const at = async (n) => {
     const seen = await snapshot(tab);
     checkAgainstTrace(seen, lines, n, expected);
     return seen;
