@@ -393,9 +393,9 @@ export function textContrast() {
 // learner needs of the step is in view, nothing scrolls sideways, and the
 // page is the window. `wide`: the run beside the program, where the whole
 // picture must fit its pane at a readable size; otherwise a narrow window,
-// which shows the run or the program, switched by p and r. Shows the run
-// again before it returns.
-export function layoutProblems(wide) {
+// which shows the run or the program, switched by p and r, and, with
+// `switching`, checks both. Shows the run again before it returns.
+export function layoutProblems(wide, switching = true) {
   const key = (name) => document.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true }));
   // Within the visible part of the pane, scroll bars left out, and of the window.
   const inView = (el, pane) => {
@@ -450,6 +450,7 @@ export function layoutProblems(wide) {
       const name = labels[items.indexOf(li)];
       if (!inView(li, trace) && !caption.querySelector(`a[href="#${name}"]`)) wrong.push(`line ${name} not reached`);
     }
+    if (!switching) return wrong;
     // The program a key away, and back.
     key('p');
     if (!statementInView()) wrong.push('the statement not whole');

@@ -7,7 +7,7 @@
 // against gdb's record of the run (the statement and the stack), as text for
 // a screen reader, and for the contrast of every text; a step reached again
 // must leave drawn what it did then. Every visit checks the layout at the
-// walk's window size. Real keys and clicks then move the page as a
+// walk's window size, and the first also the switch to the program and back. Real keys and clicks then move the page as a
 // learner's would, on the pages of four runs whose shapes differ: one script
 // moves every page, and this is the slow part of a walk.
 import { expect, test } from './fixture.js';
@@ -104,7 +104,9 @@ async function walkInPage(moves, readers, wide) {
       Object.assign(record, { page: readers.readPage(), memory: readers.readMemory(), contrast: readers.textContrast(),
         stack: readers.readStack() });
     }
-    record.layout = readers.layoutProblems(wide);
+    // In a narrow window, the program a key away and back is checked on a
+    // step's first visit: each switch lays the whole page out twice.
+    record.layout = readers.layoutProblems(wide, move.first);
     records.push(record);
   }
   return records;
