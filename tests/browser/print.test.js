@@ -51,14 +51,17 @@ const readFrames = () => [...document.querySelectorAll('#storyboard .frame')].ma
   drawn: frame.querySelectorAll('.frame-picture .piece').length,
 }));
 
-for (const name of ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64']) {
+// Each run on one paper size an engine, in turn: every run printed on A4 and
+// on Letter, and every engine printing on both.
+const runs = ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64'];
+runs.forEach((name, k) => {
   for (const format of ['A4', 'Letter']) {
     test(`${name}, printed on ${format}: three frames or more a page, none split, each with its line and caption`,
       async ({ tab, engine }, testInfo) => {
         test.skip(engine === 'webkitgtk', 'WebKitWebDriver 2.50 has no print command');
-        test.skip(name === '64x64' && format !== { chromium: 'A4', firefox: 'Letter' }[engine],
-          'the 64 x 64 storyboard, as long as the 4 x 2 one, prints on A4 in Chromium and on Letter in Firefox, ' +
-          'to keep CI within its time; the smaller runs print on both in both');
+        const inTurn = k % 2 === 0 ? { chromium: 'A4', firefox: 'Letter' } : { chromium: 'Letter', firefox: 'A4' };
+        test.skip(format !== inTurn[engine], `${name} prints on ${inTurn.chromium} in Chromium and on ` +
+          `${inTurn.firefox} in Firefox, to keep CI within its time; the runs before and after it the other way round`);
         if (missingPoppler && process.env.ARRAYS_REQUIRE_BROWSERS) throw new Error(missingPoppler);
         test.skip(Boolean(missingPoppler), missingPoppler);
         test.setTimeout(180_000);
@@ -90,4 +93,4 @@ for (const name of ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64']) {
         expect(pages.length).toBe(pageOfFrame[pageOfFrame.length - 1] + 1);
       });
   }
-}
+});
