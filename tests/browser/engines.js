@@ -231,7 +231,7 @@ async function launchWebKit() {
     }
   }
   // A result comes back as one JSON string: WebKitWebDriver takes seconds
-  // to hand back the hundreds of kilobytes of objects the 64 x 64 page reads
+  // to hand back the hundreds of kilobytes a read of the 64 x 64 page makes
   // as objects, and milliseconds as a string.
   async function asJson(expression, arg) {
     return JSON.parse(await driver.executeScript(`return Promise.resolve(${expression})

@@ -7,6 +7,9 @@ import { checkAgainstTrace, expectNoProblems, pageOf, snapshot } from './pages.j
 import { expectedSteps, printed } from './trace.js';
 
 const practiceRuns = ['4x2', '3x5', '2x1', 'allocation_7_fails'];
+// The run with questions enough, after the first of their kind, to be
+// answered wrong, by number key and by click again.
+const everyWay = '3x5';
 
 // The questions as the page carries them.
 const readQuestions = () => [...document.querySelectorAll('template.question')].map((template) => ({
@@ -125,7 +128,6 @@ for (const name of practiceRuns) {
       const at = new Map(questions.map((q) => [q.step, q]));
       const kinds = new Set();
       let again = 0;
-      const modes = new Set();
       let right = 0;
       let answered = 0;
       for (let n = 2; n <= expected.steps.length; ++n) {
@@ -137,7 +139,6 @@ for (const name of practiceRuns) {
         }
         const mode = kinds.has(question.kind) ? ['wrong', 'keys', 'right'][again++ % 3] : 'right';
         kinds.add(question.kind);
-        modes.add(mode);
         // Held back: the step before is shown, the lines ahead hidden.
         const panel = await tab.evaluate(readPanel);
         expect(panel, `step ${expected.steps[n - 1].label}`).toMatchObject({ asking: true, kind: question.kind,
@@ -169,8 +170,8 @@ for (const name of practiceRuns) {
         checkAgainstTrace(await snapshot(tab), lines, n, expected);
       }
       expect(answered).toBe(questions.length);
-      if (again >= 2) {
-        expect([...modes].sort(), 'the ways of answering walked').toEqual(['keys', 'right', 'wrong']);
+      if (name === everyWay) {
+        expect(again, 'questions after the first of their kind: wrong, by key and by click').toBeGreaterThanOrEqual(3);
       }
       await expectNoProblems(tab, testInfo);
     });

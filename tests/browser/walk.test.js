@@ -7,9 +7,10 @@
 // against gdb's record of the run (the statement and the stack), as text for
 // a screen reader, and for the contrast of every text; a step reached again
 // must leave drawn what it did then. Every visit checks the layout at the
-// walk's window size, and the first also the switch to the program and back. Real keys and clicks then move the page as a
-// learner's would, on the pages of four runs whose shapes differ: one script
-// moves every page, and this is the slow part of a walk.
+// walk's window size, and the first also the switch to the program and
+// back. Real keys and clicks then move the page as a learner's would, on the
+// pages of four runs whose shapes differ: one script moves every page, and
+// this is the slow part of a walk.
 import { expect, test } from './fixture.js';
 import { checkAgainstTrace, drawnState, expectNoProblems, files, gdbFiles, layoutProblems, readMemory, readPage,
   readStack, readTraceList, sizes, snapshot, textContrast } from './pages.js';
