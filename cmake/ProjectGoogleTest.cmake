@@ -8,6 +8,12 @@ if(ARRAYS_GOOGLETEST_SOURCE)
     add_subdirectory("${ARRAYS_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
     # Its own code is not ours to hold to our warning set.
     set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF CXX_CLANG_TIDY "")
+    # Nor to the sanitizers, as the installed package is not: under them it
+    # builds in two and a half times as long.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(gtest PRIVATE -fno-sanitize=all)
+        target_compile_options(gtest_main PRIVATE -fno-sanitize=all)
+    endif()
 else()
     find_package(GTest REQUIRED)
 endif()
