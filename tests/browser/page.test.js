@@ -5,7 +5,7 @@
 // parts of it are drawn only in view. Every step of the smaller pages is
 // walked in walk.test.js.
 import { expect, test } from './fixture.js';
-import { blockLines, checkAgainstTrace, expectNoProblems, mapState, pageOf, pictureState, snapshot,
+import { blockLines, checkAgainstTrace, expectNoProblems, framesDrawn, mapState, pageOf, pictureState, snapshot,
   traceLineState } from './pages.js';
 import { expectedSteps } from './trace.js';
 
@@ -84,9 +84,6 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
   // The one block, drawn in runs of whole lines, reads on unbroken at every
   // width and zoom: each line holds as many cells as the first, the last no
   // more, each cell after the one before; and the step's cell is in view.
-  const frames = () => tab.evaluate(() => new Promise((resolve) => {
-    requestAnimationFrame(() => requestAnimationFrame(() => resolve()));
-  }));
   await tab.evaluate(() => {
     location.hash = '#4162';
   });
@@ -95,7 +92,7 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
     ['zoomed out again', '#zoom-out'], ['fitted again', '#fit'], ['at 1920 x 1080']]) {
     if (button) await tab.click(button);
     if (when === 'at 1920 x 1080') await tab.resize(1920, 1080);
-    await frames();
+    await framesDrawn(tab);
     const block = await tab.evaluate(blockLines);
     expect(block.inOrder, `the one block's cells in order, ${when}`).toBe(true);
     expect(block.counts.slice(0, -1).every((count) => count === block.counts[0]) &&

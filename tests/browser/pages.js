@@ -119,6 +119,13 @@ export function readPage() {
 
 export const snapshot = (tab) => tab.evaluate(readPage);
 
+// In the page: resolves once two more frames are drawn. What the page does at
+// the frame after a change (a pane resized refits the picture and scrolls
+// every pane to the step again) is then done, and a click is aimed where it
+// will land.
+export const twoFrames = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+export const framesDrawn = (tab) => tab.evaluate(twoFrames);
+
 // The one block's cells as laid out: how many stand on each line, top to
 // bottom, whether each stands after the one before, and whether the step's
 // cell is there and lies in the pane.

@@ -3,7 +3,7 @@
 // the learner's answers, right, wrong and by keyboard, against the verdict,
 // the score and the step shown after it.
 import { expect, test } from './fixture.js';
-import { checkAgainstTrace, expectNoProblems, pageOf, snapshot } from './pages.js';
+import { checkAgainstTrace, expectNoProblems, framesDrawn, pageOf, snapshot } from './pages.js';
 import { expectedSteps, printed } from './trace.js';
 
 const practiceRuns = ['4x2', '3x5', '2x1', 'allocation_7_fails'];
@@ -146,7 +146,7 @@ for (const name of practiceRuns) {
         expect(await tab.evaluate(currentLine)).toBe(n - 1);
         // The question's panel takes room from the picture, which fits itself
         // again in the next frame: a click is aimed once it has.
-        await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        await framesDrawn(tab);
         const choice = mode === 'wrong' ? question.choices.findIndex((c) => !question.right.includes(c.value))
           : question.choices.findIndex((c) => question.right.includes(c.value));
         if (mode === 'keys') {

@@ -12,8 +12,8 @@
 // pages of four runs whose shapes differ: one script moves every page, and
 // this is the slow part of a walk.
 import { expect, test } from './fixture.js';
-import { checkAgainstTrace, drawnState, expectNoProblems, files, gdbFiles, layoutProblems, readMemory, readPage,
-  readStack, readTraceList, sizes, snapshot, textContrast } from './pages.js';
+import { checkAgainstTrace, drawnState, expectNoProblems, files, framesDrawn, gdbFiles, layoutProblems, readMemory,
+  readPage, readStack, readTraceList, sizes, snapshot, textContrast, twoFrames } from './pages.js';
 import { expectedAfter, expectedSteps } from './trace.js';
 
 const gdbRecords = (name) => ({ preset: 'default', test: `gdb.${name}`, gdb: true });
@@ -80,7 +80,6 @@ function movesOf(expected) {
 // step the page opened at). A narrow window's caption may resize the
 // picture's pane, which refits it at the next frame.
 async function walkInPage(moves, readers, wide) {
-  const frames = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   const records = [];
   for (const move of moves) {
     if (move.key) {
@@ -99,7 +98,7 @@ async function walkInPage(moves, readers, wide) {
     } else if (move.line) {
       document.querySelectorAll('#trace li')[move.line - 1].click();
     }
-    if (!wide) await frames();
+    if (!wide) await readers.twoFrames();
     const record = { drawn: readers.drawnState(), trace: readers.readTraceList(), hash: location.hash };
     if (move.first) {
       Object.assign(record, { page: readers.readPage(), memory: readers.readMemory(), contrast: readers.textContrast(),
@@ -115,7 +114,7 @@ async function walkInPage(moves, readers, wide) {
 
 const readerSources = `{ readPage: ${readPage}, readMemory: ${readMemory}, textContrast: ${textContrast},
   readStack: ${readStack}, readTraceList: ${readTraceList}, layoutProblems: ${layoutProblems},
-  drawnState: ${drawnState} }`;
+  drawnState: ${drawnState}, twoFrames: ${twoFrames} }`;
 
 // Walks the moves in parts, so that no answer from the page grows large;
 // a step is read whole on its first visit only.
@@ -221,8 +220,14 @@ const lineSelector = (n) => `#trace ol:nth-of-type(${Math.floor((n - 1) / 128) +
 async function learnerMoves(tab, { lines, url, expected }) {
   const total = expected.steps.length;
   const label = (n) => expected.steps[n - 1].label;
-  const line = async () => (await snapshot(tab)).line;
+  // In a narrow window the panes scroll again at the frame after a move: the
+  // page is read, and the next move aimed, once it is drawn.
+  const line = async () => {
+    await framesDrawn(tab);
+    return (await snapshot(tab)).line;
+  };
   const at = async (n) => {
+    await framesDrawn(tab);
     const seen = await snapshot(tab);
     checkAgainstTrace(seen, lines, n, expected);
     return seen;
