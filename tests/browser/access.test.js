@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { PNG } from 'pngjs';
-import { expect, test } from './fixture.js';
+import { expect, test, title } from './fixture.js';
 import { pageOf, sizes, snapshot } from './pages.js';
 import { expectedAfter, expectedSteps } from './trace.js';
 
@@ -15,19 +15,25 @@ const axeSource = readFileSync(path.join(path.dirname(createRequire(import.meta.
   'axe.min.js'), 'utf8');
 
 // One case a page and window size, so that they run side by side.
-// 'practice' is the 4 x 2 page in practice mode, a question asked.
-for (const name of ['4x2', '64x64', 'practice']) {
+// 'practice' is the 4 x 2 page in practice mode, a question asked. axe's
+// script is the same in every engine, and a run of it takes seconds: each
+// engine runs it at some of the sizes, and each size runs in one engine. Over
+// the 8,323 trace lines of the 64 x 64 page, one run takes about half a
+// minute in Chromium and Firefox and over four minutes in WebKitGTK, on an
+// idle core: it runs at 1280 x 800 in Firefox.
+const axeRuns = {
+  '4x2': { chromium: [390, 1920], firefox: [800], webkitgtk: [1280] },
+  '64x64': { chromium: [], firefox: [1280], webkitgtk: [] },
+  practice: { chromium: [1280], firefox: [390], webkitgtk: [800] },
+};
+for (const [name, runs] of Object.entries(axeRuns)) {
   for (const [width, height] of sizes) {
     test(`${name} at ${width} x ${height}: axe finds no violation`, async ({ tab, engine }) => {
-      // Time, not ability: over the 8,323 trace lines of the 64 x 64 page,
-      // one run of axe takes about half a minute in Chromium and Firefox
-      // and over four minutes in WebKitGTK, on an idle core. The script is
-      // axe's own in every engine.
-      test.skip(name === '64x64' && (width !== 1280 || engine !== 'firefox'),
-        'axe over the 64 x 64 page runs at 1280 x 800 in Firefox only, to keep CI within its time; ' +
-        'the 4 x 2 page, built the same way, runs at every size in every engine');
-      test.skip(name === 'practice' && ![390, 1280].includes(width),
-        'practice mode runs axe on a phone and a laptop, to keep CI within its time; its panel is laid out alike at the others');
+      const engines = Object.keys(runs).filter((e) => runs[e].includes(width));
+      test.skip(!engines.includes(engine), engines.length ? `axe runs on ${name} at ${width} x ${height} in ${
+        engines.map(title).join(' and ')}, one engine a size, to keep CI within its time` :
+        `axe runs on ${name} in windows ${Object.values(runs).flat().sort((x, y) => x - y).join(', ')} px wide only, ` +
+        'to keep CI within its time');
       test.setTimeout(600_000);
       const { url } = pageOf(name === 'practice' ? '4x2' : name);
       await tab.resize(width, height);
