@@ -64,8 +64,7 @@ for (const [name, runs] of Object.entries(axeRuns)) {
 
 const line = async (tab) => (await snapshot(tab)).line;
 
-test('Tab reaches every control and pane, each shows its focus, and the arrows step from each', async ({ tab, engine },
-  testInfo) => {
+test('Tab reaches every control and pane, each shows its focus, and the arrows step from each', async ({ tab }) => {
   const { url } = pageOf('4x2');
   await tab.resize(1280, 800);
   // A step whose caption links to no other line: a link is a stop of its own.
@@ -84,20 +83,13 @@ test('Tab reaches every control and pane, each shows its focus, and the arrows s
     expect(await line(tab), `→ with ${focused.id} focused`).toBe(before + 1);
     await tab.press('ArrowLeft');
   }
-  // Under Xvfb with no window manager only the window under the pointer has
-  // the keyboard focus, so with several WebKitGTK windows side by side,
-  // nothing matches :focus in the others.
-  const windowFocus = await tab.evaluate(() => document.hasFocus());
-  if (engine === 'webkitgtk' && !windowFocus) {
-    testInfo.annotations.push({ type: 'outline not checked',
-      description: 'this WebKitGTK window lacked the X focus, held by another test\'s window' });
-  }
+  // WebKitGTK's cases run one at a time (playwright.config.js), so that
+  // its window has the keyboard focus and :focus matches.
+  expect(await tab.evaluate(() => document.hasFocus()), 'the window has the keyboard focus').toBe(true);
   expect(reached.map(({ id }) => id)).toEqual(['trace', 'first', 'back', 'next', 'last', 'play', 'unprinted',
     'practice', 'keys-button', 'caption', 'zoom-out', 'fit', 'zoom-in', 'marks', 'figure', 'map', 'one-block', 'source',
     'stack']);
-  if (windowFocus || engine !== 'webkitgtk') {
-    expect(reached.filter(({ outline }) => !outline).map(({ id }) => id), 'focused without an outline').toEqual([]);
-  }
+  expect(reached.filter(({ outline }) => !outline).map(({ id }) => id), 'focused without an outline').toEqual([]);
 });
 
 test('in a focused pane, ↑ ↓ and Shift+← → scroll it, and ← → still step', async ({ tab }) => {

@@ -17,7 +17,10 @@ export default defineConfig({
   outputDir: '../../build/browser/results',
   // A WebKitGTK case whose web process crashed runs once more (fixture.js).
   // WebKitGTK's cases, the slowest, are handed out first, so that none of
-  // them is left running alone at the end.
+  // them is left running alone at the end. They run one at a time: under Xvfb,
+  // with no window manager, only the window under the pointer has the
+  // keyboard, and a second WebKitGTK window over the first took it away, so
+  // that ↓ in a focused pane no longer scrolled it and no outline showed.
   projects: ['webkitgtk', 'chromium', 'firefox'].map((engine) => ({ name: engine, use: { engine },
-    retries: engine === 'webkitgtk' ? 1 : 0 })),
+    ...(engine === 'webkitgtk' ? { retries: 1, workers: 1 } : { retries: 0 }) })),
 });
