@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -903,8 +904,10 @@ std::string frame_text(const layout::Frame& frame)
 {
     std::string text = "data-function=\"" + frame.function + "\" data-file=\"" + std::string(frame.file) +
                        "\" data-line=\"" + std::to_string(frame.line) + "\" data-last=\"" +
-                       std::to_string(frame.last_line) + "\"><b>" + frame.function + "</b> <span class=\"where\">" +
-                       std::string(frame.file) + ":" + std::to_string(frame.line) + "</span>";
+                       std::to_string(frame.last_line) + "\" data-column=\"" + std::to_string(frame.first_column) +
+                       "\" data-last-column=\"" + std::to_string(frame.last_column) + "\"><b>" + frame.function +
+                       "</b> <span class=\"where\">" + std::string(frame.file) + ":" + std::to_string(frame.line) +
+                       "</span>";
     std::string values;
     for (const auto& value : frame.values) {
         values += (values.empty() ? "" : ", ") + value.name + " = " +
@@ -1551,6 +1554,94 @@ std::string_view line_of(std::string_view text, std::size_t number)
     return text.substr(start, text.find('\n', start) - start);
 }
 
+// The characters a frame marks as running, its lines joined by newlines.
+std::string running_text(std::span<const layout::SourceFile> files, const layout::Frame& frame)
+{
+    const auto file = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.path == frame.file; });
+    std::string out;
+    for (std::size_t n = frame.line; n <= frame.last_line; ++n) {
+        const std::string_view line = line_of(file->text, n);
+        const std::size_t start = n == frame.line ? frame.first_column - 1 : line.find_first_not_of(' ');
+        const std::size_t end = n == frame.last_line ? frame.last_column : line.size();
+        out += (out.empty() ? "" : "\n") + std::string(line.substr(start, end - start));
+    }
+    return out;
+}
+
+TEST(ProgramSource, MarksOnlyTheCodeThatRunsAtEachStep)
+{
+    const auto sources = layout::program_sources();
+    const std::string declaring = "Array2D a(MAX_X, MAX_Y)";
+    struct Case {
+        const char* name;
+        Lines lines;
+    };
+    for (const Case& run :
+         {Case{"4x2", trace_lines(4, 2, base64)}, Case{"1x2, row refused", trace_lines(1, 2, base64)},
+          Case{"4x1, element refused", trace_lines(4, 1, base64)}, Case{"failed", two_rows_then_failure()}}) {
+        const Replay replay(layout::parse(joined(run.lines)));
+        const bool failed = replay.trace().ending == layout::Ending::allocation_failed;
+        // Where release() was called from, and what main waits in meanwhile.
+        const std::vector<std::string> releasing = {"release()", failed ? declaring : "}"};
+        const auto then = [](std::vector<std::string> inner, const std::vector<std::string>& outer) {
+            inner.insert(inner.end(), outer.begin(), outer.end());
+            return inner;
+        };
+        const std::string reading = std::string(run.name).find("row refused") != std::string::npos ? "a[1]" : "a[1][1]";
+        const std::map<Statement, std::vector<std::string>> expected{
+            {Statement::new_table, {"new Array1D*[block_length(n)]()", declaring}},
+            {Statement::table, {R"(std::printf("[2]   %" PRIxPTR "\n", address_of(rows));)", declaring}},
+            {Statement::new_row, {"new Array1D(m)", declaring}},
+            {Statement::row_unwound, {"new Array1D(m)", declaring}},
+            {Statement::new_block, {"new int[block_length(n)]()", "new Array1D(m)", declaring}},
+            {Statement::element,
+             {R"(std::printf("[1]            %" PRIxPTR "\n", address_of(data + k));)", "new Array1D(m)", declaring}},
+            {Statement::row_object, {R"(std::printf("[2]   %" PRIxPTR "\n", address_of(rows[r]));)", declaring}},
+            {Statement::fill,
+             {R"(std::printf("main   %" PRIxPTR " %" PRIxPTR "\n", address_of(&a[i][j]), address_of(&a[i]));)"}},
+            {Statement::value, {"std::cout << a[1][1] << std::endl;"}},
+            {Statement::array_destroyed, {R"(std::cout << "Array2" << std::endl;)", "}"}},
+            {Statement::row_destroyed, then({R"(std::cout << "Array1" << std::endl;)", "delete rows[r]"}, releasing)},
+            {Statement::delete_block, then({"delete[] data", "delete rows[r]"}, releasing)},
+            {Statement::delete_row, then({"delete rows[r]"}, releasing)},
+            {Statement::delete_table, then({"delete[] rows"}, releasing)},
+            {Statement::rethrown, {"throw;", declaring}},
+            {Statement::handled, {R"(std::cerr << "error: could not allocate the array" << std::endl;)"}},
+            {Statement::array_ended, {"}"}},
+            {Statement::main_returned, {"}"}},
+            {Statement::row_out_of_range,
+             {R"(std::cout << "Out of index range" << std::endl;)", "index_out_of_range()", reading}},
+            {Statement::element_out_of_range,
+             {R"(std::cout << "Out of index range" << std::endl;)", "index_out_of_range()", reading}},
+            {Statement::exit_called, {"std::exit(EXIT_FAILURE);", "index_out_of_range()", reading}},
+            {Statement::process_ended, {}},
+        };
+        const layout::Program program;
+        for (const layout::Step& step : replay.steps()) {
+            const auto frames = program.stack_at(replay, step);
+            std::vector<std::string> texts;
+            for (const layout::Frame& frame : frames) {
+                texts.push_back(running_text(sources, frame));
+                const std::string_view line = line_of(sources[1].text, frame.line);
+                if (texts.back() != "}" || frame.file != "src/main.cpp") {
+                    continue;
+                }
+                // A brace of main: the try block's, which the catch beside it follows
+                // and which ends the array's scope, or main's own last one.
+                if (step.statement == Statement::main_returned) {
+                    EXPECT_EQ(line, "}") << run.name << ": " << step.text;
+                    EXPECT_EQ(line_of(sources[1].text, frame.line + 1), "") << "main ends the file";
+                } else {
+                    EXPECT_EQ(line.substr(frame.first_column - 1), "} catch (const std::bad_alloc&) {")
+                        << run.name << ": " << step.text;
+                    EXPECT_NE(line_of(sources[1].text, frame.line - 1).find("return 0;"), std::string_view::npos);
+                }
+            }
+            EXPECT_EQ(texts, expected.at(step.statement)) << run.name << ": " << step.text;
+        }
+    }
+}
+
 TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
 {
     const auto built_in = layout::program_sources();
@@ -1586,6 +1677,8 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
                           line_of(text_of(built_in, before[f].file), before[f].line))
                     << step.text << ": " << before[f].function;
                 EXPECT_EQ(after[f].last_line - after[f].line, before[f].last_line - before[f].line);
+                EXPECT_EQ(running_text(moved, after[f]), running_text(built_in, before[f]))
+                    << step.text << ": " << before[f].function;
             }
         }
     }
@@ -1599,7 +1692,8 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
     const std::vector<layout::SourceFile> wrapped{{built_in[0].path, two_lines}, built_in[1]};
     const auto frames = layout::Program(wrapped).stack_at(replay, step_at(replay, "2"));
     EXPECT_EQ(frames[0].last_line, frames[0].line + 1);
-    EXPECT_NE(line_of(two_lines, frames[0].line + 1).find("address_of(data + k));"), std::string_view::npos);
+    EXPECT_EQ(running_text(wrapped, frames[0]),
+              "std::printf(\"[1]            %\" PRIxPTR \"\\n\",\naddress_of(data + k));");
 
     // A statement the trace comes from and the source no longer has is an error, not a wrong line.
     std::string without(built_in[0].text);

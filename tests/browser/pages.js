@@ -418,7 +418,7 @@ export function layoutProblems(wide, switching = true) {
   const [trace, figure, source, stack, caption] = ['trace', 'figure', 'source', 'stack', 'caption'].map(byId);
   const items = [...document.querySelectorAll('#trace li')];
   const box = (piece) => piece.querySelector('rect:not(.halo)');
-  const statementInView = () => [...document.querySelectorAll('#source code.executing')]
+  const statementInView = () => [...document.querySelectorAll('#source code.statement')]
     .every((code) => inView(code, source));
   const frameInView = () => !stack.firstElementChild || inView(stack.firstElementChild, stack);
   const current = document.querySelector('#trace li.current');
@@ -469,8 +469,8 @@ export function layoutProblems(wide, switching = true) {
   return wrong;
 }
 
-// The call stack as drawn, innermost first, and the statements marked as
-// where the program is.
+// The call stack as drawn, innermost first, the statements marked as where
+// the program is, and the code marked as running.
 export function readStack() {
   return {
     frames: [...document.querySelectorAll('#stack > li[data-file]')].map((li) => ({
@@ -479,6 +479,14 @@ export function readStack() {
     located: [...document.querySelectorAll('[aria-current="location"]')].map((el) => ({
       file: el.dataset.file, line: Number(el.dataset.line),
     })),
+    // The code marked as running: the innermost frame's, its lines joined,
+    // and each caller's, in the source's order.
+    running: [...document.querySelectorAll('#source .running')].map((el) => el.textContent).join('\n'),
+    outer: [...document.querySelectorAll('#source .running-outer')].map((el) => el.textContent),
+    statementLines: [...document.querySelectorAll('#source code.statement')].map((el) => Number(el.dataset.line)),
+    // The whole line of each brace marked: which block it closes.
+    braces: [...document.querySelectorAll('#source .running, #source .running-outer')]
+      .filter((el) => el.textContent === '}').map((el) => el.closest('code').textContent.trim()),
   };
 }
 
@@ -515,5 +523,6 @@ export function drawnState() {
     all('#memory li', (el) => `${classes(el)}:${el.textContent}`),
     document.getElementById('caption').textContent,
     document.getElementById('stack').innerHTML,
+    all('#source .running, #source .running-outer', (el) => `${el.className}:${el.textContent}`),
   ].join('\n');
 }

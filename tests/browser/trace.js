@@ -14,10 +14,22 @@ export function printed(line) {
   return /^(\[1\]|\[2\]|main) /.test(line) ? line.split(/ +/).slice(1) : [];
 }
 
+// The code each kind of step runs, as the program's source has it.
+const declaring = 'Array2D a(MAX_X, MAX_Y)';
+const newRow = 'new Array1D(m)';
+const newBlock = 'new int[block_length(n)]()';
+const printing = {
+  table: 'std::printf("[2]   %" PRIxPTR "\\n", address_of(rows));',
+  element: 'std::printf("[1]            %" PRIxPTR "\\n", address_of(data + k));',
+  row: 'std::printf("[2]   %" PRIxPTR "\\n", address_of(rows[r]));',
+  fill: 'std::printf("main   %" PRIxPTR " %" PRIxPTR "\\n", address_of(&a[i][j]), address_of(&a[i]));',
+};
+
 // The steps of the run: each with its name on the page (N for printed line
 // N, N.k for the k-th step not printed after it), its text, and what it
-// does: `apply(state)` changes the pieces' marks; `focus` and `self` name the
-// pieces it is about and the one `this` points to.
+// does: `code` is the code it runs, the innermost frame's first, then the
+// call each caller waits in; `apply(state)` changes the pieces' marks;
+// `focus` and `self` name the pieces it is about and the one `this` points to.
 export function expectedSteps(lines) {
   const rowLines = lines.slice(1).filter((line) => line.startsWith('[2] '));
   const rows = rowLines.length;
@@ -27,27 +39,32 @@ export function expectedSteps(lines) {
   const bands = rows + (failed ? 1 : 0);
   const block = (r) => (columns ? [...Array(columns).keys()].map((j) => `cell [${r}][${j}]`) : [`block ${r}`]);
   const steps = [];
-  const step = (printedLine, text, apply, focus, self = null) => steps.push({ printed: printedLine, text, apply, focus, self });
+  const step = (printedLine, text, code, apply, focus, self = null) => steps.push({ printed: printedLine, text, code,
+    apply, focus, self });
   const add = (state, name, ...marks) => marks.forEach((m) => state.marks(name).add(m));
   const drop = (state, name, ...marks) => marks.forEach((m) => state.marks(name).delete(m));
-  const unprinted = (text, apply, focus, self) => step(false, text, apply, focus, self);
+  const unprinted = (text, code, apply, focus, self) => step(false, text, code, apply, focus, self);
+  // Where release() was called from, and what main waits in meanwhile; and
+  // the call main waits in as an operator[] refuses: row 1's, else the array's.
+  const releasing = ['release()', failed ? declaring : '}'];
+  const reading = rows > 1 ? 'a[1][1]' : 'a[1]';
 
-  unprinted('new[] table', (s) => {
+  unprinted('new[] table', ['new Array1D*[block_length(n)]()', declaring], (s) => {
     add(s, 'table', 'allocated');
     add(s, 'array', 'allocated');
     for (let r = 0; r < bands; ++r) add(s, `slot ${r}`, 'allocated');
   }, ['table'], 'array');
   const openRow = (r) => {
-    unprinted(`new row ${r}`, (s) => add(s, `row ${r}`, 'allocated'), [`row ${r}`], 'array');
-    unprinted(`new[] block ${r}`, (s) => {
+    unprinted(`new row ${r}`, [newRow, declaring], (s) => add(s, `row ${r}`, 'allocated'), [`row ${r}`], 'array');
+    unprinted(`new[] block ${r}`, [newBlock, newRow, declaring], (s) => {
       add(s, `row ${r}`, 'set');
       for (const name of block(r)) add(s, name, 'allocated');
     }, [block(r)[0]], `row ${r}`);
   };
   const failure = (k) => {
-    unprinted(`new row ${k}`, (s) => add(s, `row ${k}`, 'allocated', 'uncertain'), [`row ${k}`], 'array');
-    unprinted(`new[] block ${k}`, () => {}, [`row ${k}`], `row ${k}`);
-    unprinted(`delete row ${k}`, (s) => add(s, `row ${k}`, 'released'), [`row ${k}`], 'array');
+    unprinted(`new row ${k}`, [newRow, declaring], (s) => add(s, `row ${k}`, 'allocated', 'uncertain'), [`row ${k}`], 'array');
+    unprinted(`new[] block ${k}`, [newBlock, newRow, declaring], () => {}, [`row ${k}`], `row ${k}`);
+    unprinted(`delete row ${k}`, [newRow, declaring], (s) => add(s, `row ${k}`, 'released'), [`row ${k}`], 'array');
   };
   let row = 0;
   let opened = -1;
@@ -55,7 +72,7 @@ export function expectedSteps(lines) {
   let destroyed = 0;
   lines.forEach((line, k) => {
     if (k === 0) {
-      step(true, line, (s) => {
+      step(true, line, [printing.table, declaring], (s) => {
         add(s, 'table', 'shown');
         add(s, 'array', 'shown');
       }, ['table'], 'array');
@@ -64,11 +81,11 @@ export function expectedSteps(lines) {
       if (opened !== row) openRow(row);
       opened = row;
       const name = `cell [${row}][${(k - 1) % (columns + 1)}]`;
-      step(true, line, (s) => add(s, name, 'shown'), [name], `row ${row}`);
+      step(true, line, [printing.element, newRow, declaring], (s) => add(s, name, 'shown'), [name], `row ${row}`);
     } else if (line.startsWith('[2] ')) {
       if (opened !== row) openRow(row);
       const r = row++;
-      step(true, line, (s) => {
+      step(true, line, [printing.row, declaring], (s) => {
         add(s, `row ${r}`, 'shown');
         add(s, `slot ${r}`, 'shown');
       }, [`row ${r}`], 'array');
@@ -76,22 +93,23 @@ export function expectedSteps(lines) {
     } else if (line.startsWith('main ')) {
       const [i, j] = [Math.floor(writes / columns), writes % columns];
       ++writes;
-      step(true, line, (s) => add(s, `cell [${i}][${j}]`, 'written'), [`cell [${i}][${j}]`, `row ${i}`]);
+      step(true, line, [printing.fill], (s) => add(s, `cell [${i}][${j}]`, 'written'), [`cell [${i}][${j}]`, `row ${i}`]);
     } else if (line === '1') {
-      step(true, line, (s) => add(s, 'cell [1][1]', 'read'), ['cell [1][1]']);
+      step(true, line, ['std::cout << a[1][1] << std::endl;'], (s) => add(s, 'cell [1][1]', 'read'), ['cell [1][1]']);
     } else if (line === 'Array2') {
-      step(true, line, (s) => {
+      step(true, line, ['std::cout << "Array2" << std::endl;', '}'], (s) => {
         add(s, 'table', 'destroying');
         add(s, 'array', 'destroying');
       }, ['array'], 'array');
     } else if (line === 'Array1') {
       const r = destroyed++;
-      step(true, line, (s) => add(s, `row ${r}`, 'destroying'), [`row ${r}`], `row ${r}`);
-      unprinted(`delete[] block ${r}`, (s) => {
+      step(true, line, ['std::cout << "Array1" << std::endl;', 'delete rows[r]', ...releasing],
+        (s) => add(s, `row ${r}`, 'destroying'), [`row ${r}`], `row ${r}`);
+      unprinted(`delete[] block ${r}`, ['delete[] data', 'delete rows[r]', ...releasing], (s) => {
         block(r).forEach((name) => add(s, name, 'released'));
         add(s, `row ${r}`, 'dangling');
       }, block(r), `row ${r}`);
-      unprinted(`delete row ${r}`, (s) => {
+      unprinted(`delete row ${r}`, ['delete rows[r]', ...releasing], (s) => {
         add(s, `row ${r}`, 'released');
         drop(s, `row ${r}`, 'destroying');
         drop(s, `row ${r}`, 'dangling');
@@ -100,9 +118,10 @@ export function expectedSteps(lines) {
     } else if (line === 'Out of index range') {
       // The refusing operator[] is row 1's when there is one, else the array's.
       const refusing = rows > 1 ? 'row 1' : 'array';
-      step(true, line, (s) => add(s, 'ending', 'shown'), [refusing], refusing);
-      unprinted('exit', () => {}, [refusing], refusing);
-      unprinted('the process ends', (s) => {
+      step(true, line, ['std::cout << "Out of index range" << std::endl;', 'index_out_of_range()', reading],
+        (s) => add(s, 'ending', 'shown'), [refusing], refusing);
+      unprinted('exit', ['std::exit(EXIT_FAILURE);', 'index_out_of_range()', reading], () => {}, [refusing], refusing);
+      unprinted('the process ends', [], (s) => {
         for (const [name, marks] of s.pieces) {
           const heap = !['array', 'ending'].includes(name);
           if (heap && (marks.has('allocated') || marks.has('shown')) && !marks.has('released')) marks.add('reclaimed');
@@ -114,7 +133,7 @@ export function expectedSteps(lines) {
     }
   });
   if (lines[lines.length - 1] === 'Array1' || lines.length === 1) {
-    unprinted('delete[] table', (s) => {
+    unprinted('delete[] table', ['delete[] rows', ...releasing], (s) => {
       add(s, 'table', 'released');
       drop(s, 'table', 'destroying');
       for (let r = 0; r < bands; ++r) {
@@ -123,15 +142,15 @@ export function expectedSteps(lines) {
       }
     }, ['table'], 'array');
     if (failed) {
-      unprinted('throw;', (s) => add(s, 'array', 'ended'), ['array'], 'array');
-      unprinted("main's catch", () => {}, ['array']);
+      unprinted('throw;', ['throw;', declaring], (s) => add(s, 'array', 'ended'), ['array'], 'array');
+      unprinted("main's catch", ['std::cerr << "error: could not allocate the array" << std::endl;'], () => {}, ['array']);
     } else {
-      unprinted('~Array2D returns', (s) => {
+      unprinted('~Array2D returns', ['}'], (s) => {
         add(s, 'array', 'ended');
         drop(s, 'array', 'destroying');
       }, ['array']);
     }
-    unprinted('main returns', (s) => add(s, 'ending', 'shown'), ['ending']);
+    unprinted('main returns', ['}'], (s) => add(s, 'ending', 'shown'), ['ending']);
   }
   // Each step's name.
   let line = 0;

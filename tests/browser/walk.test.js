@@ -360,6 +360,19 @@ for (const run of walks) {
     expect(checked, 'texts checked for contrast').toBeGreaterThan(3 * total);
     // The first pass went forward through every step: gdb's record is in that order.
     const stacks = [...first.keys()].sort((a, b) => a - b).map((n) => first.get(n).stack);
+    stacks.forEach((seen, k) => {
+      const [running = '', ...outer] = expected.steps[k].code;
+      expect({ running: seen.running, outer: [...seen.outer].sort() }, `the code running at step ${label(k + 1)}`)
+        .toEqual({ running, outer: outer.sort() });
+      // Its lines, and only they, are the statement's.
+      const count = running ? running.split('\n').length : 0;
+      expect(seen.statementLines.length, `the statement's lines at step ${label(k + 1)}`).toBe(count);
+      // A brace is main's own as it returns, else the try block's, which
+      // leaving destroys a: never the catch beside it.
+      const brace = expected.steps[k].text === 'main returns' ? '}' : '} catch (const std::bad_alloc&) {';
+      expect(seen.braces, `the brace marked at step ${label(k + 1)}`)
+        .toEqual(expected.steps[k].code.includes('}') ? [brace] : []);
+    });
     if (run.gdb) {
       const steps = await tab.evaluate(() => [...document.querySelectorAll('#trace li')].map((li) => ({
         printed: !li.classList.contains('unprinted'), call: li.dataset.call || null, case: li.dataset.case || null })));

@@ -522,7 +522,9 @@ std::string stack_template(const std::vector<Frame>& frames)
         const std::string where = escaped(frame.file) + ":" + std::to_string(frame.line);
         out += "<li data-function=\"" + escaped(frame.function) + "\" data-file=\"" + escaped(frame.file) +
                "\" data-line=\"" + std::to_string(frame.line) + "\" data-last=\"" + std::to_string(frame.last_line) +
-               "\"><b>" + escaped(frame.function) + "</b> <span class=\"where\">" + where + "</span>";
+               "\" data-column=\"" + std::to_string(frame.first_column) + "\" data-last-column=\"" +
+               std::to_string(frame.last_column) + "\"><b>" + escaped(frame.function) + "</b> <span class=\"where\">" +
+               where + "</span>";
         std::string values;
         for (const Frame::Value& value : frame.values) {
             values += (values.empty() ? "" : ", ") + value.name + " = " +

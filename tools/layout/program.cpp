@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace layout {
@@ -31,14 +32,17 @@ public:
 
     [[nodiscard]] std::string_view path() const { return file.path; }
 
-    // The first line from `from` to `to` that holds `text`; the statement
-    // must be there, or the page would point at the wrong line.
-    [[nodiscard]] std::size_t find(std::string_view text, std::size_t from, std::size_t to) const
+    // The first line from `from` to `to` that holds `text`, and the column
+    // where it starts there; the statement must be there, or the page would
+    // point at the wrong code.
+    [[nodiscard]] std::pair<std::size_t, std::size_t> find(std::string_view text, std::size_t from,
+                                                           std::size_t to) const
     {
         const std::size_t last = std::min(to, lines.size());
         for (std::size_t line = from; line <= last; ++line) {
-            if (lines[line - 1].find(text) != std::string_view::npos) {
-                return line;
+            const std::size_t at = lines[line - 1].find(text);
+            if (at != std::string_view::npos) {
+                return {line, at + 1};
             }
         }
         throw std::runtime_error(std::string(file.path) + " has no \"" + std::string(text) +
@@ -49,34 +53,53 @@ public:
     // The lines of a function, from its signature to the brace that closes its body.
     [[nodiscard]] std::pair<std::size_t, std::size_t> function(std::string_view signature) const
     {
-        const std::size_t first = find(signature, 1, lines.size());
-        for (const auto& [open, close] : blocks) {
-            if (open >= first) {
-                return {first, close};
+        return {find(signature, 1, lines.size()).first, body_end(signature).first};
+    }
+
+    // The line and column of the brace that closes a function's body.
+    [[nodiscard]] std::pair<std::size_t, std::size_t> body_end(std::string_view signature) const
+    {
+        const std::size_t first = find(signature, 1, lines.size()).first;
+        for (const Block& block : blocks) {
+            if (block.open >= first) {
+                return {block.close, block.close_column};
             }
         }
         throw std::runtime_error(std::string(file.path) + ": no body after \"" + std::string(signature) + "\"");
     }
 
-    // The line of the brace that closes the innermost block holding `line`.
-    [[nodiscard]] std::size_t block_end(std::size_t line) const
+    // The line and column of the brace that closes the innermost block holding `line`.
+    [[nodiscard]] std::pair<std::size_t, std::size_t> block_end(std::size_t line) const
     {
-        std::size_t end = lines.size();
-        for (const auto& [open, close] : blocks) {
-            if (open < line && close >= line) {
-                end = std::min(end, close);
+        const Block* innermost = nullptr;
+        for (const Block& block : blocks) {
+            if (block.open < line && block.close >= line && (innermost == nullptr || block.close < innermost->close)) {
+                innermost = &block;
             }
         }
-        return end;
+        if (innermost == nullptr) {
+            throw std::runtime_error(std::string(file.path) + ": no block holds line " + std::to_string(line));
+        }
+        return {innermost->close, innermost->close_column};
     }
 
-    // The last line of the statement that starts at `line`.
-    [[nodiscard]] std::size_t statement_end(std::size_t line) const
+    // The line and column of the semicolon that ends the statement holding
+    // column `column` of `line`.
+    [[nodiscard]] std::pair<std::size_t, std::size_t> statement_end(std::size_t line, std::size_t column) const
     {
-        while (line < lines.size() && lines[line - 1].find(';') == std::string_view::npos) {
-            ++line;
+        for (std::size_t from = column - 1; line <= lines.size(); ++line, from = 0) {
+            const std::size_t at = lines[line - 1].find(';', from);
+            if (at != std::string_view::npos) {
+                return {line, at + 1};
+            }
         }
-        return line;
+        throw std::runtime_error(std::string(file.path) + ": a statement with no end");
+    }
+
+    // The column of the first character that is not a space.
+    [[nodiscard]] std::size_t indent_end(std::size_t line) const
+    {
+        return std::min(lines[line - 1].find_first_not_of(' '), lines[line - 1].size()) + 1;
     }
 
 private:
@@ -98,21 +121,32 @@ private:
                 } else if (c == '{') {
                     open.push_back(number);
                 } else if (c == '}' && !open.empty()) {
-                    blocks.emplace_back(open.back(), number);
+                    blocks.push_back({open.back(), number, k + 1});
                     open.pop_back();
                 }
             }
         }
         // In the order the blocks open.
-        std::sort(blocks.begin(), blocks.end());
+        std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.open < b.open; });
     }
+
+    // The line of a '{', and the line and column of its '}'.
+    struct Block {
+        std::size_t open;
+        std::size_t close;
+        std::size_t close_column;
+    };
 
     SourceFile file;
     std::vector<std::string_view> lines;
-    std::vector<std::pair<std::size_t, std::size_t>> blocks; // the lines of each '{' and its '}'
+    std::vector<Block> blocks;
 };
 
 } // namespace
+
+// What runs of the code found by its text: the text itself, a new- or
+// delete-expression or a call, or the whole statement that holds it.
+enum class Extent { code, statement };
 
 // The program's printing statements and calls, each found by its own text
 // within the function that holds it, once.
@@ -120,58 +154,65 @@ class Program::Locator {
 public:
     explicit Locator(std::span<const SourceFile> sources) : files(sources.begin(), sources.end()) {}
 
-    [[nodiscard]] Frame at(std::string function, const char* path, std::string_view signature,
-                           std::string_view statement, std::size_t occurrence = 1) const
+    [[nodiscard]] Frame at(std::string function, const char* path, std::string_view signature, std::string_view text,
+                           Extent extent, std::size_t occurrence = 1) const
     {
-        const std::string key = std::string(path) + '\n' + std::string(signature) + '\n' + std::string(statement) +
-                                '\n' + std::to_string(occurrence);
+        const std::string key = std::string(path) + '\n' + std::string(signature) + '\n' + std::string(text) + '\n' +
+                                std::to_string(occurrence) + (extent == Extent::code ? " code" : " statement");
         auto found = located.find(key);
         if (found == located.end()) {
-            found = located.emplace(key, locate(path, signature, statement, occurrence)).first;
+            found = located.emplace(key, locate(path, signature, text, extent, occurrence)).first;
         }
         Frame frame = found->second;
         frame.function = std::move(function);
         return frame;
     }
 
-    // main at the end of the block in which its array lives: where a debugger
-    // places the call of the array's destructor.
+    // main at the brace that ends the try block in which its array lives:
+    // leaving the block destroys the array, and a debugger places the
+    // destructor's call there. The catch beside it does not run.
     [[nodiscard]] Frame main_destroying_array() const
     {
-        Frame frame = main_at("Array2D a(");
-        frame.line = source("src/main.cpp").block_end(frame.line);
-        frame.last_line = frame.line;
-        return frame;
+        return main_at_brace(source("src/main.cpp").block_end(main_at("Array2D a(", Extent::code).line));
     }
 
     // main at the brace that closes it, as it returns.
-    [[nodiscard]] Frame main_end() const
-    {
-        Frame frame = main_at("int main(");
-        frame.line = source("src/main.cpp").function("int main(").second;
-        frame.last_line = frame.line;
-        return frame;
-    }
+    [[nodiscard]] Frame main_end() const { return main_at_brace(source("src/main.cpp").body_end("int main(")); }
 
-    [[nodiscard]] Frame main_at(std::string_view statement) const
+    [[nodiscard]] Frame main_at(std::string_view text, Extent extent) const
     {
-        return at("main", "src/main.cpp", "int main(", statement);
+        return at("main", "src/main.cpp", "int main(", text, extent);
     }
 
 private:
-    [[nodiscard]] Frame locate(const char* path, std::string_view signature, std::string_view statement,
+    [[nodiscard]] Frame main_at_brace(std::pair<std::size_t, std::size_t> brace) const
+    {
+        Frame frame = main_at("int main(", Extent::code);
+        frame.line = frame.last_line = brace.first;
+        frame.first_column = frame.last_column = brace.second;
+        return frame;
+    }
+
+    [[nodiscard]] Frame locate(const char* path, std::string_view signature, std::string_view text, Extent extent,
                                std::size_t occurrence) const
     {
         const Source& file = source(path);
         const auto [first, last] = file.function(signature);
-        std::size_t line = first;
+        std::pair<std::size_t, std::size_t> where{first, 0};
         for (std::size_t k = 0; k < occurrence; ++k) {
-            line = file.find(statement, k == 0 ? first : line + 1, last);
+            where = file.find(text, k == 0 ? first : where.first + 1, last);
         }
         Frame frame;
         frame.file = file.path();
-        frame.line = line;
-        frame.last_line = file.statement_end(line);
+        frame.line = where.first;
+        if (extent == Extent::code) {
+            frame.first_column = where.second;
+            frame.last_line = frame.line;
+            frame.last_column = where.second + text.size() - 1;
+        } else {
+            frame.first_column = file.indent_end(frame.line);
+            std::tie(frame.last_line, frame.last_column) = file.statement_end(frame.line, where.second);
+        }
         return frame;
     }
 
@@ -215,91 +256,106 @@ std::vector<Frame> Program::stack_at(const Replay& replay, const Step& step) con
         frame.this_row = row;
         return frame;
     };
-    const auto constructor = [&](std::string_view statement, std::vector<Frame::Value> values) {
-        return with(program.at("Array2D::Array2D", arrays, array2d, statement), std::move(values), Object::array);
+    const Frame declaring = program.main_at("Array2D a(MAX_X, MAX_Y)", Extent::code);
+    const auto constructor = [&](std::string_view text, Extent extent, std::vector<Frame::Value> values,
+                                 std::size_t occurrence = 1) {
+        return with(program.at("Array2D::Array2D", arrays, array2d, text, extent, occurrence), std::move(values),
+                    Object::array);
     };
-    const auto building_row = [&] { return constructor("new Array1D(", {{"n", n}, {"m", m}, {"r", r}}); };
+    const auto building_row = [&] {
+        return constructor("new Array1D(m)", Extent::code, {{"n", n}, {"m", m}, {"r", r}});
+    };
+    const auto printing = [](std::string_view prefix) { return quoted(std::string(prefix) + "%"); };
     const bool failed = trace.ending == Ending::allocation_failed;
     // release() is called by the destructor, or by a constructor that failed.
-    const auto releasing = [&](std::string_view statement, std::vector<Frame::Value> values) -> std::vector<Frame> {
-        Frame release =
-            with(program.at("Array2D::release", arrays, "void release()", statement), std::move(values), Object::array);
+    const auto releasing = [&](std::string_view text, std::vector<Frame::Value> values) -> std::vector<Frame> {
+        Frame release = with(program.at("Array2D::release", arrays, "void release()", text, Extent::code),
+                             std::move(values), Object::array);
         if (failed) {
-            return {release, constructor("release();", {{"n", n}, {"m", m}}), program.main_at("Array2D a(")};
+            return {release, constructor("release()", Extent::code, {{"n", n}, {"m", m}}), declaring};
         }
-        return {release, with(program.at("Array2D::~Array2D", arrays, "~Array2D()", "release();"), {}, Object::array),
-                program.main_destroying_array()};
+        return {
+            release,
+            with(program.at("Array2D::~Array2D", arrays, "~Array2D()", "release()", Extent::code), {}, Object::array),
+            program.main_destroying_array()};
     };
-    const auto in_row_destructor = [&](std::string_view statement) {
+    const auto in_row_destructor = [&](std::string_view text, Extent extent) {
         std::vector<Frame> frames = releasing("delete rows[r]", {{"r", r}});
-        frames.insert(frames.begin(), with(program.at("Array1D::~Array1D", arrays, "~Array1D()", statement), {},
+        frames.insert(frames.begin(), with(program.at("Array1D::~Array1D", arrays, "~Array1D()", text, extent), {},
                                            Object::row, step.row));
         return frames;
     };
     const auto refusal = [&](std::string_view statement) {
-        return program.at("index_out_of_range", arrays, "void index_out_of_range()", statement);
+        return program.at("index_out_of_range", arrays, "void index_out_of_range()", statement, Extent::statement);
     };
+    // The row's operator[] refuses when there is such a row, the array's when not.
+    const bool row_refused = trace.rows.size() <= read_row;
     const auto refusing = [&] {
-        if (trace.rows.size() <= read_row) {
-            return with(
-                program.at("Array2D::operator[]", arrays, "Array1D& operator[](int i)", "index_out_of_range();"),
-                {{"i", static_cast<long long>(read_row)}}, Object::array);
+        if (row_refused) {
+            return with(program.at("Array2D::operator[]", arrays, "Array1D& operator[](int i)", "index_out_of_range()",
+                                   Extent::code),
+                        {{"i", static_cast<long long>(read_row)}}, Object::array);
         }
-        return with(program.at("Array1D::operator[]", arrays, "int& operator[](int i)", "index_out_of_range();"),
-                    {{"i", static_cast<long long>(read_column)}}, Object::row, read_row);
+        return with(
+            program.at("Array1D::operator[]", arrays, "int& operator[](int i)", "index_out_of_range()", Extent::code),
+            {{"i", static_cast<long long>(read_column)}}, Object::row, read_row);
     };
     const std::string read = "a" + cell_name(read_row, read_column);
+    // The call main waits in while an operator[] refuses: a[1] alone, or a[1][1].
+    const auto reading = [&] {
+        return program.main_at(row_refused ? "a[" + std::to_string(read_row) + "]" : read, Extent::code);
+    };
 
     switch (step.statement) {
     case Statement::new_table:
-        return {constructor("new Array1D*[", {{"n", n}, {"m", m}}), program.main_at("Array2D a(")};
+        return {constructor("new Array1D*[block_length(n)]()", Extent::code, {{"n", n}, {"m", m}}), declaring};
     case Statement::table:
-        return {constructor(quoted(std::string(format::table_prefix) + "%"), {{"n", n}, {"m", m}}),
-                program.main_at("Array2D a(")};
+        return {constructor(printing(format::table_prefix), Extent::statement, {{"n", n}, {"m", m}}), declaring};
     case Statement::new_row:
     case Statement::row_unwound:
-        return {building_row(), program.main_at("Array2D a(")};
+        return {building_row(), declaring};
     case Statement::new_block:
-        return {with(program.at("Array1D::Array1D", arrays, array1d, "new int["), {{"n", m}}, Object::row, step.row),
-                building_row(), program.main_at("Array2D a(")};
+        return {with(program.at("Array1D::Array1D", arrays, array1d, "new int[block_length(n)]()", Extent::code),
+                     {{"n", m}}, Object::row, step.row),
+                building_row(), declaring};
     case Statement::element:
-        return {with(program.at("Array1D::Array1D", arrays, array1d, quoted(std::string(format::element_prefix) + "%")),
-                     {{"n", m}, {"k", k}}, Object::row, step.row),
-                building_row(), program.main_at("Array2D a(")};
-    case Statement::row_object:
         return {
-            with(program.at("Array2D::Array2D", arrays, array2d, quoted(std::string(format::table_prefix) + "%"), 2),
-                 {{"n", n}, {"m", m}, {"r", r}}, Object::array),
-            program.main_at("Array2D a(")};
+            with(program.at("Array1D::Array1D", arrays, array1d, printing(format::element_prefix), Extent::statement),
+                 {{"n", m}, {"k", k}}, Object::row, step.row),
+            building_row(), declaring};
+    case Statement::row_object:
+        return {constructor(printing(format::table_prefix), Extent::statement, {{"n", n}, {"m", m}, {"r", r}}, 2),
+                declaring};
     case Statement::fill:
-        return {with(program.main_at(quoted(std::string(format::fill_prefix) + "%")), {{"i", r}, {"j", k}})};
+        return {with(program.main_at(printing(format::fill_prefix), Extent::statement), {{"i", r}, {"j", k}})};
     case Statement::value:
-        return {program.main_at(read)};
+        return {program.main_at(read, Extent::statement)};
     case Statement::array_destroyed:
-        return {with(program.at("Array2D::~Array2D", arrays, "~Array2D()", quoted(format::array_destroyed)), {},
-                     Object::array),
+        return {with(program.at("Array2D::~Array2D", arrays, "~Array2D()", quoted(format::array_destroyed),
+                                Extent::statement),
+                     {}, Object::array),
                 program.main_destroying_array()};
     case Statement::row_destroyed:
-        return in_row_destructor(quoted(format::row_destroyed));
+        return in_row_destructor(quoted(format::row_destroyed), Extent::statement);
     case Statement::delete_block:
-        return in_row_destructor("delete[] data");
+        return in_row_destructor("delete[] data", Extent::code);
     case Statement::delete_row:
         return releasing("delete rows[r]", {{"r", r}});
     case Statement::delete_table:
         return releasing("delete[] rows", {});
     case Statement::rethrown:
-        return {constructor("throw;", {{"n", n}, {"m", m}}), program.main_at("Array2D a(")};
+        return {constructor("throw;", Extent::statement, {{"n", n}, {"m", m}}), declaring};
     case Statement::handled:
-        return {program.main_at("could not allocate the array")};
+        return {program.main_at("could not allocate the array", Extent::statement)};
     case Statement::array_ended:
         return {program.main_destroying_array()};
     case Statement::main_returned:
         return {program.main_end()};
     case Statement::row_out_of_range:
     case Statement::element_out_of_range:
-        return {refusal(quoted(format::out_of_range)), refusing(), program.main_at(read)};
+        return {refusal(quoted(format::out_of_range)), refusing(), reading()};
     case Statement::exit_called:
-        return {refusal("std::exit("), refusing(), program.main_at(read)};
+        return {refusal("std::exit("), refusing(), reading()};
     case Statement::process_ended:
         return {};
     }

@@ -29,8 +29,14 @@ std::vector<std::string_view> lines_of(std::string_view text);
 struct Frame {
     std::string function; // as a debugger names it: "Array1D::Array1D", "main"
     std::string_view file;
-    std::size_t line{};      // the statement running: the one printing, or a call
-    std::size_t last_line{}; // where that statement ends
+    // The code running, from column `first_column` of `line` to column
+    // `last_column` of `last_line`, columns counted from 1 and both included:
+    // the statement printing, the new- or delete-expression, or the call the
+    // frame waits in.
+    std::size_t line{};
+    std::size_t last_line{};
+    std::size_t first_column{};
+    std::size_t last_column{};
     struct Value {
         std::string name;
         std::optional<long long> value; // nothing when the trace cannot show it

@@ -69,7 +69,13 @@ std::string statement(const Replay& replay, const Program& program, const Step& 
         const std::size_t indent = std::min(first.find_first_not_of(' '), first.size());
         for (std::size_t n = frame.line; n <= frame.last_line && n <= lines.size(); ++n) {
             const std::string_view text = lines[n - 1];
-            out += "\n" + escaped(text.substr(std::min({indent, text.size(), text.find_first_not_of(' ')})));
+            const std::size_t cut = std::min({indent, text.size(), text.find_first_not_of(' ')});
+            // Only the code that runs is marked, as on the page.
+            const std::size_t start = std::max(cut, n == frame.line ? frame.first_column - 1 : cut);
+            const std::size_t end =
+                std::clamp(n == frame.last_line ? frame.last_column : text.size(), start, text.size());
+            out += "\n" + escaped(text.substr(cut, start - cut)) + R"(<span class="running">)" +
+                   escaped(text.substr(start, end - start)) + "</span>" + escaped(text.substr(end));
         }
     }
     return out + "</pre>";
