@@ -721,7 +721,7 @@ TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
     says("24.1", "the cells show no value now");
     says("24.2", "a dangling pointer");
     says("25", "Then row 1's destructor prints.");
-    says("27.3", "every piece on the heap has now been given back");
+    says("27.3", "everything this program allocated has now been given back");
     says("27.4", "main leaves the try block");
     says("27.4", "nothing goes back to the allocator");
     says("27.5", "atexit");
@@ -786,6 +786,12 @@ TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
     const Replay no_rows(layout::parse(joined(trace_lines(0, 2, base64))));
     EXPECT_EQ(step_at(no_rows, "0.1").caption.find("nullptr for now"), std::string::npos);
     EXPECT_NE(step_at(no_rows, "0.1").caption.find("new returns a real pointer, not nullptr"), std::string::npos);
+    // With no row built, the operating system takes back the table alone.
+    const std::string& ended = no_rows.steps().back().caption;
+    EXPECT_EQ(ended.find("row objects"), std::string::npos) << ended;
+    EXPECT_NE(ended.find("the row table, the one piece main's array allocated"), std::string::npos) << ended;
+    EXPECT_NE(stopped.steps().back().caption.find("the row table, the row objects and their blocks"),
+              std::string::npos);
 }
 
 // --- The page ---------------------------------------------------------------
@@ -1489,6 +1495,57 @@ INSTANTIATE_TEST_SUITE_P(Runs, Practice,
                                                        {"value", Statement::value, 1, 1},
                                                        {"first-release", Statement::delete_block, 0, 0}}}),
                          case_name<PracticeCase>);
+
+// What the page says of a shape that a built-in array cannot have, or that
+// the trace cannot tell: only what is true of this run.
+TEST(Page, SaysWhatTheOneBlockAndTheMapCanAndCannotTell)
+{
+    struct Case {
+        const char* name;
+        Lines lines;
+        std::vector<std::string> says;
+        std::vector<std::string> never;
+    };
+    const std::string invalid = " is not valid C++: a built-in array cannot have a length of 0. So there is nothing "
+                                "to compare.";
+    for (const Case& run : {
+             Case{"0x2",
+                  trace_lines(0, 2, base64),
+                  {"main asked for 0 rows, and with no element printed the trace cannot tell the row length C. "
+                   "Whatever C is, int[0][C]" +
+                       invalid,
+                   "The only size known here is 0 bytes, so each piece takes one line."},
+                  {"does not tell how many rows", "No size here is known", "As one int["}},
+             Case{"4x0", trace_lines(4, 0, base64), {"int[4][0]" + invalid}, {"As one int[", "data-rows="}},
+             Case{"failed",
+                  two_rows_then_failure(),
+                  {"The trace does not tell how many rows main asked for"},
+                  {"As one int[", "data-rows="}},
+             Case{"4x2", trace_lines(4, 2, base64), {"As one int[4][2]: 32 bytes"}, {"not valid C++"}},
+         }) {
+        const std::string page = layout::to_html(layout::parse(joined(run.lines)));
+        const std::string block = between(page, R"(<div id="one-block")", "</div>").at(0);
+        const std::string map = between(page, R"(<div id="map")", "</div>").at(0);
+        for (const std::string& text : run.says) {
+            EXPECT_NE((block + map).find(text), std::string::npos) << run.name << ": " << text;
+        }
+        for (const std::string& text : run.never) {
+            EXPECT_EQ((block + map).find(text), std::string::npos) << run.name << ": " << text;
+        }
+    }
+}
+
+// A failed run's practice: release() gives back what was built, and throw;,
+// not release(), passes the exception on.
+TEST(Practice, SaysWhichStatementPassesTheExceptionOn)
+{
+    const auto asked = layout::questions(Replay(layout::parse(joined(two_rows_then_failure()))));
+    const auto found = std::find_if(asked.begin(), asked.end(),
+                                    [](const layout::Question& q) { return q.kind == "still-given-back"; });
+    ASSERT_NE(found, asked.end());
+    EXPECT_NE(found->why.find("calls release(), which gives back"), std::string::npos) << found->why;
+    EXPECT_NE(found->why.find("; then throw; passes the exception on."), std::string::npos) << found->why;
+}
 
 // --- The printed storyboard --------------------------------------------------
 

@@ -575,7 +575,9 @@ public:
                                [](std::uint64_t least, const HeapMap::Piece& piece) {
                                    const std::uint64_t size = piece.bytes.value_or(0);
                                    return size == 0 || (least != 0 && least < size) ? least : size;
-                               }))
+                               })),
+          zero_known(std::any_of(map.pieces.begin(), map.pieces.end(),
+                                 [](const HeapMap::Piece& piece) { return piece.bytes == std::uint64_t{0}; }))
     {
     }
     // The class that sets its height, and the words that say it is shortened.
@@ -590,9 +592,12 @@ public:
     }
     [[nodiscard]] std::string note() const
     {
-        return unit > 0 ? "Drawn to scale, a line for every " + bytes(unit) +
-                              ", one line at least and four at most: a longer piece or gap is drawn shortened. "
-                        : std::string("No size here is known for certain, so each piece takes one line. ");
+        if (unit > 0) {
+            return "Drawn to scale, a line for every " + bytes(unit) +
+                   ", one line at least and four at most: a longer piece or gap is drawn shortened. ";
+        }
+        return zero_known ? "The only size known here is 0 bytes, so each piece takes one line. "
+                          : "No size here is known for certain, so each piece takes one line. ";
     }
 
 private:
@@ -602,6 +607,7 @@ private:
         return bytes && unit > 0 ? std::max<std::uint64_t>((4 * *bytes + unit) / (2 * unit), 2) : 2;
     }
     std::uint64_t unit;
+    bool zero_known; // a piece of 0 bytes, such as the table of no rows
 };
 
 // A piece, placed at its address or listed as not printed yet. It takes the
@@ -658,9 +664,27 @@ std::string one_block(const Trace& trace)
     const std::optional<std::size_t> rows = rows_asked(trace);
     const std::optional<std::size_t> columns = row_length(trace);
     std::string out = R"(<div id="one-block" tabindex="0" role="region" aria-label="The same elements as one block")";
-    if (!rows || !columns) {
-        return out + "><h2>As one block</h2><p class=\"note\">The trace does not tell how many rows main asked for, "
-                     "so it cannot tell the size of one block holding them all.</p></div>";
+    const auto note = [&out](std::string_view why) {
+        return out + "><h2>As one block</h2><p class=\"note\">" + std::string(why) + "</p></div>";
+    };
+    if (!rows) {
+        return note("The trace does not tell how many rows main asked for, so it cannot tell the size of one block "
+                    "holding them all.");
+    }
+    // A built-in array's bounds must be above 0.
+    const std::string invalid = " is not valid C++: a built-in array cannot have a length of 0. So there is nothing "
+                                "to compare.";
+    if (*rows == 0) {
+        return note("main asked for 0 rows, and with no element printed the trace cannot tell the row length C. "
+                    "Whatever C is, int[0][C]" +
+                    invalid);
+    }
+    if (!columns) {
+        return note("The trace does not tell how long a row is, so it cannot tell the size of one block holding "
+                    "them all.");
+    }
+    if (*columns == 0) {
+        return note("int[" + std::to_string(*rows) + "][0]" + invalid);
     }
     const std::string r = std::to_string(*rows);
     const std::string c = std::to_string(*columns);

@@ -259,7 +259,7 @@ Question still_given_back(const Replay& replay, std::size_t k, Draw& draw)
                          " exists; if its block's threw, the new-expression gives row object " + failed +
                          " back at once. Either way catch (...) in Array2D's constructor calls release(), which gives "
                          "back " +
-                         given + ", and then passes the exception on."},
+                         given + "; then throw; passes the exception on."},
                  right,
                  {"Nothing: the exception ends the program, and the operating system takes the memory back",
                   "What was built, but not row object " + failed + ": its constructor never finished",

@@ -490,10 +490,12 @@ void Replay::out_of_range()
         }
     }
     reclaimed.push_back(changed(array_piece, mark::ended));
+    // With no row built, the table is the only piece there is.
+    const std::string pieces = run.rows.empty() ? "the row table, the one piece main's array allocated"
+                                                : "the row table, the row objects and their blocks";
     add({.text = "the process ends",
-         .caption = "The process has ended. The operating system takes back all of its memory at once, the row "
-                    "table, the row objects and their blocks among it: the program gave none of it back, and a's "
-                    "lifetime ended with the process.",
+         .caption = "The process has ended. The operating system takes back all of its memory at once, " + pieces +
+                    " among it: the program gave none of it back, and a's lifetime ended with the process.",
          .changes = std::move(reclaimed),
          .focus = {table_piece},
          .statement = Statement::process_ended,
@@ -586,7 +588,7 @@ void Replay::teardown(bool failed)
     add({.text = "delete[] rows",
          .caption = failed ? "Last, release() gives the row table back with delete[] rows, its slots with it."
                            : "Last, release() gives the row table back with delete[] rows, its slots with it, with no "
-                             "line of its own: every piece on the heap has now been given back.",
+                             "line of its own: everything this program allocated has now been given back.",
          .changes = std::move(table),
          .focus = {table_piece},
          .statement = Statement::delete_table,
