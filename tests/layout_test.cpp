@@ -523,6 +523,10 @@ TEST_P(ReplayedRun, StepsThroughWhatTheProgramDoesAndDrawsEachPieceOnlyWhileItLi
     };
     std::vector<bool> alive(replay.piece_count(), false);
     std::vector<bool> dangling(replay.piece_count(), false);
+    // A row object's fields are set once its block's new has returned: drawn
+    // so from the first line its constructor's body prints, or for a row of
+    // no elements, from its own line.
+    std::vector<bool> set(replay.piece_count(), false);
     bool ended = false;
     std::size_t writes = 0;
     for (std::size_t k = 0; k < steps.size(); ++k) {
@@ -556,7 +560,15 @@ TEST_P(ReplayedRun, StepsThroughWhatTheProgramDoesAndDrawsEachPieceOnlyWhileItLi
         case Statement::row_unwound:
             gone.push_back(replay.row_piece(r));
             break;
+        case Statement::element:
+            set[replay.row_piece(r)] = set[replay.row_piece(r)] || step.column == 0;
+            break;
+        case Statement::row_object:
+            set[replay.row_piece(r)] = true;
+            break;
         case Statement::delete_table:
+            // a's rows, left holding the table's address.
+            dangling[Replay::array_piece] = true;
             gone.push_back(Replay::table_piece);
             for (std::size_t s = 0; s < replay.band_count(); ++s) {
                 gone.push_back(replay.slot_piece(s));
@@ -580,7 +592,9 @@ TEST_P(ReplayedRun, StepsThroughWhatTheProgramDoesAndDrawsEachPieceOnlyWhileItLi
         const auto marks = replay.marks_after(k + 1);
         const std::string where = "step " + labels(replay)[k] + " (" + step.text + ")";
         for (std::size_t piece = 0; piece < marks.size(); ++piece) {
+            EXPECT_EQ((marks[piece] & mark::set) != 0, set[piece]) << where << ": piece " << piece;
             if (piece == Replay::array_piece || piece == Replay::ending_piece) {
+                EXPECT_EQ((marks[piece] & mark::dangling) != 0, dangling[piece]) << where << ": piece " << piece;
                 continue;
             }
             const bool maybe = (marks[piece] & mark::uncertain) != 0;
@@ -1031,6 +1045,7 @@ struct Box {
 };
 struct Arrow {
     int x1, y1, x2, y2;
+    std::string pointer; // its data-pointer
 };
 struct Piece {
     std::string kind;
@@ -1040,6 +1055,7 @@ struct Piece {
     std::vector<Arrow> arrows;
     std::vector<std::pair<int, int>> text_at;
     std::vector<std::string> texts;
+    std::vector<std::string> fields; // each field a text or a part of one names, in order
 };
 
 // The picture's slices, top to bottom, as their viewBoxes.
@@ -1076,13 +1092,16 @@ std::map<std::size_t, Piece> pieces(const std::string& page)
             }
             for (const std::string& line : between(g, "<line", "/>")) {
                 if (line.find("marker-end") != std::string::npos) {
-                    piece.arrows.push_back(
-                        {number(line, "x1"), number(line, "y1"), number(line, "x2"), number(line, "y2")});
+                    piece.arrows.push_back({number(line, "x1"), number(line, "y1"), number(line, "x2"),
+                                            number(line, "y2"), attribute(line, "data-pointer")});
                 }
             }
             for (const std::string& text : between(g, "<text", "</text>")) {
                 piece.text_at.emplace_back(number(text, "x"), number(text, "y"));
-                piece.texts.push_back(unescaped(text.substr(text.find('>') + 1)));
+                piece.texts.push_back(unescaped(without_tags(text.substr(text.find('>') + 1))));
+                for (const std::string& named : between(text, "data-field=\"", "\"")) {
+                    piece.fields.push_back(named);
+                }
             }
             EXPECT_TRUE(found.emplace(std::stoul(g), piece).second)
                 << "piece p" << g.substr(0, g.find('"')) << " twice";
@@ -1193,13 +1212,15 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
     const Piece& array = drawn.at(layout::Replay::array_piece);
     const Piece& table = drawn.at(layout::Replay::table_piece);
     EXPECT_EQ(array.kind, "piece array");
-    EXPECT_EQ(array.texts,
-              (std::vector<std::string>{"main's a (Array2D)", "rows = " + hex(trace.table), "rows = not set yet",
-                                        "size = " + std::to_string(n), "size = not set yet", "lifetime over"}));
+    EXPECT_EQ(array.texts, (std::vector<std::string>{"main's a (Array2D)", "rows = " + hex(trace.table),
+                                                     "rows = not set yet", "size = " + std::to_string(n),
+                                                     "size = not set yet", "dangling", "lifetime over"}));
+    EXPECT_EQ(array.fields, (std::vector<std::string>{"rows", "rows", "size", "size"}));
     EXPECT_EQ(table.kind, "piece table");
     EXPECT_EQ(table.texts, (std::vector<std::string>{"row table", hex(trace.table), "address not", "printed yet"}));
     ASSERT_EQ(table.boxes.size(), 1U);
     ASSERT_EQ(array.arrows.size(), 1U);
+    EXPECT_EQ(array.arrows[0].pointer, "a rows");
     const Box& head = table.boxes[0];
     EXPECT_TRUE(array.boxes.at(0).holds(array.arrows[0].x1, array.arrows[0].y1) &&
                 head.holds(array.arrows[0].x2, array.arrows[0].y2 + 2) && array.arrows[0].y2 <= head.y)
@@ -1229,6 +1250,10 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
         const Box& object = row.boxes[0];
         ASSERT_EQ(slot_piece.arrows.size(), 1U);
         ASSERT_EQ(row.arrows.size(), 1U) << "row " << r;
+        EXPECT_EQ(slot_piece.arrows[0].pointer, "slot " + std::to_string(r));
+        EXPECT_EQ(row.arrows[0].pointer, "row " + std::to_string(r) + " data");
+        // Not set yet, both; then each set; then data dangling.
+        EXPECT_EQ(row.fields, (std::vector<std::string>{"size data", "size", "data", "size", "data"}));
         const Arrow& from_slot = slot_piece.arrows[0];
         EXPECT_EQ(from_slot.x1, slot.x + slot.width) << "row " << r;
         EXPECT_TRUE(slot.holds(from_slot.x1, from_slot.y1) && object.holds(from_slot.x2 + 2, from_slot.y2))

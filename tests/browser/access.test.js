@@ -173,7 +173,8 @@ const greyCases = [
     ['given back', ['allocated', 'shown', 'released']]] },
   { page: '4x2', piece: 'array', role: 'a', states: [['being constructed', ['allocated']],
     ['constructed', ['allocated', 'shown']], ['being destroyed', ['allocated', 'shown', 'destroying']],
-    ['lifetime over', ['allocated', 'shown', 'ended']]] },
+    ['its rows dangling', ['allocated', 'shown', 'destroying', 'dangling']],
+    ['lifetime over', ['allocated', 'shown', 'ended', 'dangling']]] },
   { page: '1x2', piece: 'cell [0][1]', role: 'cell 0 1', states: [['written', ['allocated', 'shown', 'written']],
     ['taken back', ['allocated', 'shown', 'written', 'reclaimed']]] },
 ];

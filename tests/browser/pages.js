@@ -111,6 +111,18 @@ export function readPage() {
       .filter((el) => ['written', 'released', 'reclaimed', 'focus'].some((name) => el.classList.contains(name)))
       .map((el) => `${el.textContent} ${[...el.classList].filter((name) => !['cell', 'row-start'].includes(name))
         .join(' ')}`),
+    // Each pointer's arrow in sight, whether it is drawn dangling, and the
+    // field it leaves from as it reads, with whether that says it dangles.
+    pointers: [...document.querySelectorAll('#picture svg [data-pointer]')]
+      .filter((el) => getComputedStyle(el).display !== 'none' && getComputedStyle(el).visibility === 'visible')
+      .map((el) => {
+        const { pointer } = el.dataset;
+        const field = pointer === 'a rows' ? 'rows' : pointer.endsWith(' data') ? 'data' : null;
+        const fields = field ? [...el.closest('.piece').querySelectorAll(`[data-field~="${field}"]`)]
+          .filter((f) => getComputedStyle(f.closest('text')).display !== 'none') : [];
+        return { pointer, dangling: el.classList.contains('dangling'),
+          field: fields.map((f) => `${f.textContent}${f.classList.contains('dangling') ? ' (dangling)' : ''}`).join(' ') };
+      }),
     // As drawn: the table's head beside the heads of the rows released.
     tableHeadFill: headFill(document.querySelector('svg .piece.table')),
     releasedRowHeadFills: [...document.querySelectorAll('svg .piece.row.released:not(.uncertain)')].map(headFill),
@@ -240,6 +252,7 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
   expect(seen.place, `the caption's start at step ${want.label}`).toBe(unprinted === undefined
     ? `Line ${printed} of ${lines.length}: `
     : `Step ${want.label}, not printed, ${printed === '0' ? 'before line 1' : `after line ${printed}`} of ${lines.length}: `);
+  checkPointers(seen.pointers, want);
   checkMap(seen.map, lines, want.label);
   checkOneBlock(seen.oneBlock, want, run);
   // Where the trace cannot tell whether a piece was allocated, its entry says so in words.
@@ -254,6 +267,27 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
       expect(seen.tableHeadFill, `the table's head at step ${want.label}`).toBe(fill);
     }
   }
+}
+
+// An arrow for each pointer that is set, from the field that holds it: a's
+// rows, each slot that holds its row object, each row object's data. One
+// whose storage was given back is drawn and said to dangle.
+function checkPointers(seen, want) {
+  const expected = [];
+  for (const [name, { marks, texts }] of want.pieces) {
+    const dangling = marks.has('dangling');
+    const mark = (text) => `${text}${dangling ? ' (dangling)' : ''}`;
+    if (name === 'array' && marks.has('shown')) {
+      expected.push({ pointer: 'a rows', dangling, field: mark(texts.find((t) => t.startsWith('rows = '))) });
+    } else if (name.startsWith('slot ') && marks.has('shown') && !marks.has('released')) {
+      expected.push({ pointer: name, dangling, field: '' });
+    } else if (name.startsWith('row ') && marks.has('set') && !marks.has('released')) {
+      const data = texts.at(-1).split(', ').find((t) => t.startsWith('data'));
+      expected.push({ pointer: `${name} data`, dangling, field: mark(data) });
+    }
+  }
+  const order = (list) => [...list].sort((a, b) => a.pointer.localeCompare(b.pointer));
+  expect(order(seen), `the pointers drawn at step ${want.label}`).toEqual(order(expected));
 }
 
 // The heap by address at a step: exactly the pieces printed by then, each

@@ -57,7 +57,6 @@ export function expectedSteps(lines) {
   const openRow = (r) => {
     unprinted(`new row ${r}`, [newRow, declaring], (s) => add(s, `row ${r}`, 'allocated'), [`row ${r}`], 'array');
     unprinted(`new[] block ${r}`, [newBlock, newRow, declaring], (s) => {
-      add(s, `row ${r}`, 'set');
       for (const name of block(r)) add(s, name, 'allocated');
     }, [block(r)[0]], `row ${r}`);
   };
@@ -80,13 +79,20 @@ export function expectedSteps(lines) {
     } else if (line.startsWith('[1] ')) {
       if (opened !== row) openRow(row);
       opened = row;
-      const name = `cell [${row}][${(k - 1) % (columns + 1)}]`;
-      step(true, line, [printing.element, newRow, declaring], (s) => add(s, name, 'shown'), [name], `row ${row}`);
+      const column = (k - 1) % (columns + 1);
+      const name = `cell [${row}][${column}]`;
+      const r = row;
+      // The constructor's body runs once data and size are set.
+      step(true, line, [printing.element, newRow, declaring], (s) => {
+        add(s, name, 'shown');
+        if (column === 0) add(s, `row ${r}`, 'set');
+      }, [name], `row ${row}`);
     } else if (line.startsWith('[2] ')) {
       if (opened !== row) openRow(row);
       const r = row++;
       step(true, line, [printing.row, declaring], (s) => {
         add(s, `row ${r}`, 'shown');
+        if (!columns) add(s, `row ${r}`, 'set');
         add(s, `slot ${r}`, 'shown');
       }, [`row ${r}`], 'array');
       if (failed && lines[k + 1] === 'Array1') failure(row);
@@ -135,6 +141,7 @@ export function expectedSteps(lines) {
   if (lines[lines.length - 1] === 'Array1' || lines.length === 1) {
     unprinted('delete[] table', ['delete[] rows', ...releasing], (s) => {
       add(s, 'table', 'released');
+      add(s, 'array', 'dangling');
       drop(s, 'table', 'destroying');
       for (let r = 0; r < bands; ++r) {
         add(s, `slot ${r}`, 'released');
@@ -175,7 +182,7 @@ function textsOf(run, lines, name, marks) {
   if (kind === 'array') {
     return ["main's a (Array2D)", has('shown') ? `rows = ${run.table}` : 'rows = not set yet',
       has('shown') ? `size = ${run.failed ? 'not in the trace' : run.rows}` : 'size = not set yet',
-      ...(has('ended') ? [run.failed ? 'never constructed' : 'lifetime over'] : [])];
+      ...(has('dangling') ? ['dangling'] : []), ...(has('ended') ? [run.failed ? 'never constructed' : 'lifetime over'] : [])];
   }
   const unprinted = ['address not', 'printed yet'];
   if (kind === 'table') return ['row table', ...(has('shown') ? [run.table] : unprinted)];

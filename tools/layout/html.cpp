@@ -96,7 +96,12 @@ struct Columns {
 
     static std::string fields(const Trace& trace, std::size_t row)
     {
-        return size_field(trace) + (trace.columns == 0 ? ", data → block" : ", data = &" + cell_name(row, 0));
+        return size_field(trace) + ", " + data_field(trace, row);
+    }
+
+    static std::string data_field(const Trace& trace, std::size_t row)
+    {
+        return trace.columns == 0 ? "data → block" : "data = &" + cell_name(row, 0);
     }
 
     // Once its block is given back, and until the row object itself is.
@@ -149,6 +154,22 @@ std::string text(int x, int y, const std::string& content, const char* css_class
     return out.str();
 }
 
+// A text that names the member fields it shows, space-separated: "rows",
+// "size", "data".
+std::string field_text(int x, int y, const std::string& content, const char* css_class, const char* fields)
+{
+    return text(x, y, content, css_class)
+        .insert(std::string_view("<text").size(), std::string(" data-field=\"") + fields + "\"");
+}
+
+// A row object's fields once set, each of its own, in one text.
+std::string fields_text(int x, int y, const std::string& size, const std::string& data, const char* css_class)
+{
+    return "<text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" class=\"" + css_class +
+           R"("><tspan data-field="size">)" + escaped(size) + R"(</tspan>, <tspan data-field="data">)" + escaped(data) +
+           "</tspan></text>";
+}
+
 // A line of the picture; `more` is any attribute it has besides its class and ends.
 std::string segment(int x1, int y1, int x2, int y2, const char* css_class, std::string_view more = "")
 {
@@ -161,14 +182,15 @@ std::string segment(int x1, int y1, int x2, int y2, const char* css_class, std::
     return out.str();
 }
 
-std::string arrow(int x1, int y1, int x2, int y2)
+// A pointer's arrow, named for the page's readers: "a rows", "slot 1", "row 1 data".
+std::string arrow(int x1, int y1, int x2, int y2, const std::string& pointer)
 {
-    return segment(x1, y1, x2, y2, nullptr, R"svg( marker-end="url(#arrow)")svg");
+    return segment(x1, y1, x2, y2, nullptr, " data-pointer=\"" + pointer + R"svg(" marker-end="url(#arrow)")svg");
 }
 
-std::string arrow(int x1, int x2, int y)
+std::string arrow(int x1, int x2, int y, const std::string& pointer)
 {
-    return arrow(x1, y, x2, y);
+    return arrow(x1, y, x2, y, pointer);
 }
 
 struct Place {
@@ -201,10 +223,15 @@ std::string open_piece(std::size_t index, const char* kind, const std::string& r
 }
 
 // An address, or the words that stand in for it until it is printed, on
-// one line or two; the page's marks show one or the other.
-std::string address_or(int x, int y, const std::string& address, std::string_view unprinted, std::string_view more = "")
+// one line or two; the page's marks show one or the other. `field` names
+// the member the texts show, if they show one.
+std::string address_or(int x, int y, const std::string& address, std::string_view unprinted, std::string_view more = "",
+                       const char* field = nullptr)
 {
-    std::string out = text(x, y, address, "address") + text(x, y, std::string(unprinted), "unprinted");
+    std::string out = field == nullptr
+                          ? text(x, y, address, "address") + text(x, y, std::string(unprinted), "unprinted")
+                          : field_text(x, y, address, "address", field) +
+                                field_text(x, y, std::string(unprinted), "unprinted", field);
     if (!more.empty()) {
         out += text(x, y + line_height, std::string(more), "unprinted");
     }
@@ -256,7 +283,7 @@ std::string row_band(const Replay& replay, const Columns& at_x, std::size_t r, i
         << text(margin + inner, value_y + line_height, "dangling", "dangling-note")
         << segment(margin + inner, value_y - 4, margin + inner + Columns::text_width({address.size()}), value_y - 4,
                    "strike")
-        << arrow(margin + table_width, at_x.row_x - arrow_gap, middle) << "</g>\n";
+        << arrow(margin + table_width, at_x.row_x - arrow_gap, middle, "slot " + role) << "</g>\n";
 
     const int row_x = at_x.row_x;
     const int row_width = at_x.row_width;
@@ -265,11 +292,13 @@ std::string row_band(const Replay& replay, const Columns& at_x, std::size_t r, i
         << rect(row_x, y, row_width, box_height, "head")
         << text(row_x + inner, y + line_height, "Array1D " + row_name(r))
         << address_or(row_x + inner, y + 2 * line_height, address, failed ? "maybe allocated" : row_not_printed)
-        << text(row_x + inner, y + 3 * line_height, std::string(row_not_set), "unset")
-        << text(row_x + inner, y + 3 * line_height, Columns::fields(trace, r), "set")
-        << text(row_x + inner, y + 3 * line_height, Columns::dangling_fields(trace), "dangling-note");
+        << field_text(row_x + inner, y + 3 * line_height, std::string(row_not_set), "unset", "size data")
+        << fields_text(row_x + inner, y + 3 * line_height, Columns::size_field(trace), Columns::data_field(trace, r),
+                       "set")
+        << fields_text(row_x + inner, y + 3 * line_height, Columns::size_field(trace), "data dangling",
+                       "dangling-note");
     if (!failed) {
-        out << arrow(row_x + row_width, at_x.block_x - arrow_gap, middle);
+        out << arrow(row_x + row_width, at_x.block_x - arrow_gap, middle, "row " + role + " data");
     }
     out << "</g>\n";
     if (failed) {
@@ -352,13 +381,17 @@ std::string picture(const Replay& replay)
         << text(margin + inner, array_y + line_height, "main's a (Array2D)")
         // Not set until the table's allocation has returned: drawn set from the table's line on.
         << address_or(margin + inner, array_y + 2 * line_height, "rows = " + address_text(trace.table),
-                      "rows = not set yet")
+                      "rows = not set yet", "", "rows")
         << address_or(margin + inner, array_y + 3 * line_height,
-                      "size = " + (asked ? std::to_string(*asked) : "not in the trace"), "size = not set yet")
+                      "size = " + (asked ? std::to_string(*asked) : "not in the trace"), "size = not set yet", "",
+                      "size")
+        // Once the table is given back, rows still holds its address.
+        << text(margin + array_width - inner, array_y + 2 * line_height, "dangling", "dangling-note field")
         << text(margin + array_width - inner, array_y + line_height,
                 trace.ending == Ending::allocation_failed ? "never constructed" : "lifetime over", "ended-note field")
         << segment(margin, array_y + box_height, margin + array_width, array_y, "cross")
-        << arrow(margin + table_width / 2, array_y + box_height, margin + table_width / 2, table_y - arrow_gap)
+        << arrow(margin + table_width / 2, array_y + box_height, margin + table_width / 2, table_y - arrow_gap,
+                 "a rows")
         << "</g>\n"
         << open_piece(Replay::ending_piece, "ending", "ending", {ending_x, ending_y, ending_width, box_height}, 0,
                       top_end)

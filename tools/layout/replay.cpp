@@ -298,12 +298,10 @@ void Replay::allocate_row(std::size_t r)
     } else {
         caption = "Row " + std::to_string(r) + "'s constructor allocates its block the same way.";
     }
-    // The block's address is data's value, and size follows it.
-    std::vector<Step::Change> changes = block_changed(r, mark::allocated);
-    changes.insert(changes.begin(), changed(row_piece(r), mark::set));
+    // data and size are set only once the new-expression has returned.
     add({.text = "new int[" + m + "](), row " + std::to_string(r),
          .caption = std::move(caption),
-         .changes = std::move(changes),
+         .changes = block_changed(r, mark::allocated),
          .focus = {block_pieces(r).front()},
          .statement = Statement::new_block,
          .row = r,
@@ -316,7 +314,8 @@ void Replay::element(std::size_t r, std::size_t k)
     const std::uint64_t address = run.rows[r].elements[k];
     std::string caption;
     if (k == 0) {
-        caption = r == 0 ? "Array1D's constructor prints the address of each element of the block it allocated: " +
+        caption = r == 0 ? "new int[] has returned, so data holds the block's address and size is set. Array1D's "
+                           "constructor now prints the address of each element of its block: " +
                                cell_name(r, k) + " is the block's start."
                          : cell_name(r, k) + " is the start of " + row_name(r) + "'s block.";
     } else if (k == 1) {
@@ -325,9 +324,14 @@ void Replay::element(std::size_t r, std::size_t k)
     } else {
         caption = cell_name(r, k) + ", " + bytes(int_bytes) + " further on.";
     }
+    // The first line of the constructor's body: data and size have been set.
+    std::vector<Step::Change> changes{changed(cell_piece(r, k), mark::shown)};
+    if (k == 0) {
+        changes.push_back(changed(row_piece(r), mark::set));
+    }
     add({element_line(address),
          std::move(caption),
-         {changed(cell_piece(r, k), mark::shown)},
+         std::move(changes),
          {cell_piece(r, k)},
          {address},
          Statement::element,
@@ -360,9 +364,11 @@ void Replay::row_object(std::size_t r)
     if (r + 1 == n && run.ending != Ending::allocation_failed) {
         caption += " That was the last row: the array is built.";
     }
+    // A row of no elements printed none: its fields are first drawn set here.
+    const unsigned row_marks = run.columns == 0 ? mark::shown | mark::set : mark::shown;
     add({table_line(address),
          std::move(caption),
-         {changed(row_piece(r), mark::shown), changed(slot_piece(r), mark::shown)},
+         {changed(row_piece(r), row_marks), changed(slot_piece(r), mark::shown)},
          {row_piece(r)},
          {address},
          Statement::row_object,
@@ -581,7 +587,9 @@ void Replay::teardown(bool failed)
              .printed = false});
     }
 
-    std::vector<Step::Change> table{changed(table_piece, mark::released, mark::destroying)};
+    // a's rows still holds the table's address: it dangles.
+    std::vector<Step::Change> table{changed(table_piece, mark::released, mark::destroying),
+                                    changed(array_piece, mark::dangling)};
     for (std::size_t r = 0; r < band_count(); ++r) {
         table.push_back(changed(slot_piece(r), mark::released, mark::dangling));
     }

@@ -410,13 +410,16 @@
       if (drawn.get(id) === marks) continue;
       drawn.set(id, marks);
       piece.setAttribute('class', kinds.get(id) + ' ' + marks);
+      // A dangling pointer's arrow, and the field it leaves from, say so themselves.
+      const dangles = state.get(id).has('dangling');
+      for (const pointer of piece.querySelectorAll('[data-pointer], [data-field~="rows"], [data-field~="data"]')) {
+        pointer.classList.toggle('dangling', dangles);
+      }
       const { item, said } = described.get(id);
       item.setAttribute('class', kinds.get(id) + ' ' + marks);
-      said.textContent = marks
-        .split(' ')
-        .filter((name) => says.has(name))
-        .map((name) => ', ' + says.get(name))
-        .join('');
+      // In the legend's order, however the marks came.
+      const has = new Set(marks.split(' '));
+      said.textContent = [...says].filter(([name]) => has.has(name)).map(([, words]) => ', ' + words).join('');
     }
     drawHeap(n, step, touched);
     const wasLocated = located;
