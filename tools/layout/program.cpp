@@ -60,10 +60,10 @@ public:
     [[nodiscard]] std::pair<std::size_t, std::size_t> body_end(std::string_view signature) const
     {
         const std::size_t first = find(signature, 1, lines.size()).first;
-        for (const Block& block : blocks) {
-            if (block.open >= first) {
-                return {block.close, block.close_column};
-            }
+        const auto body =
+            std::find_if(blocks.begin(), blocks.end(), [first](const Block& block) { return block.open >= first; });
+        if (body != blocks.end()) {
+            return {body->close, body->close_column};
         }
         throw std::runtime_error(std::string(file.path) + ": no body after \"" + std::string(signature) + "\"");
     }
@@ -71,13 +71,11 @@ public:
     // The line and column of the brace that closes the innermost block holding `line`.
     [[nodiscard]] std::pair<std::size_t, std::size_t> block_end(std::size_t line) const
     {
-        const Block* innermost = nullptr;
-        for (const Block& block : blocks) {
-            if (block.open < line && block.close >= line && (innermost == nullptr || block.close < innermost->close)) {
-                innermost = &block;
-            }
-        }
-        if (innermost == nullptr) {
+        // Of the blocks that hold it, the innermost opens last.
+        const auto innermost = std::find_if(blocks.rbegin(), blocks.rend(), [line](const Block& block) {
+            return block.open < line && block.close >= line;
+        });
+        if (innermost == blocks.rend()) {
             throw std::runtime_error(std::string(file.path) + ": no block holds line " + std::to_string(line));
         }
         return {innermost->close, innermost->close_column};
@@ -126,8 +124,7 @@ private:
                 }
             }
         }
-        // In the order the blocks open.
-        std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.open < b.open; });
+        std::sort(blocks.begin(), blocks.end(), Block::opens_first);
     }
 
     // The line of a '{', and the line and column of its '}'.
@@ -135,6 +132,12 @@ private:
         std::size_t open;
         std::size_t close;
         std::size_t close_column;
+
+        // In the order the blocks open; of two opening on one line, the outer first.
+        static bool opens_first(const Block& a, const Block& b)
+        {
+            return a.open != b.open ? a.open < b.open : a.close > b.close;
+        }
     };
 
     SourceFile file;
