@@ -14,8 +14,10 @@
 #include <map>
 #include <numeric>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace layout {
@@ -506,9 +508,14 @@ std::string trace_item(const Step& step, AddressIds& address_id, const std::stri
     const auto attribute = [](std::string_view name, const std::string& value) {
         return value.empty() ? std::string() : " " + std::string(name) + "=\"" + value + "\"";
     };
-    std::string item = "<li" + attribute("data-marks", marks) + attribute("data-focus", joined(step.focus)) +
-                       attribute("data-this", this_piece) + attribute("data-prints", joined(prints)) +
-                       " data-stack=\"" + stack + "\" data-caption=\"" + escaped(step.caption) + "\"";
+    // The two steps that store a value, for the page's readers.
+    const std::string stores = step.statement == Statement::write   ? "write"
+                               : step.statement == Statement::store ? "store"
+                                                                    : "";
+    std::string item = "<li" + attribute("data-statement", stores) + attribute("data-marks", marks) +
+                       attribute("data-focus", joined(step.focus)) + attribute("data-this", this_piece) +
+                       attribute("data-prints", joined(prints)) + " data-stack=\"" + stack + "\" data-caption=\"" +
+                       escaped(step.caption) + "\"";
     if (step.printed) {
         return item + ">" + escaped(step.text) + "</li>\n";
     }
@@ -521,8 +528,91 @@ std::string trace_item(const Step& step, AddressIds& address_id, const std::stri
     return item + R"( class="unprinted"><span class="tag">not printed</span> )" + escaped(step.text) + "</li>\n";
 }
 
+// The code the frames mark as running, each part of it on one line given a
+// span of the source pane with an id of its own: a step then marks spans the
+// page already holds, and changes no text. Two parts on a line lie apart or
+// one inside the other, as the program's expressions do.
+class RunningCode {
+public:
+    // The ids of the spans of a frame's running code, a line each, space-separated.
+    std::string ids(const Frame& frame)
+    {
+        const std::vector<std::string_view> lines = lines_of(text_of(frame.file));
+        std::string out;
+        for (std::size_t n = frame.line; n <= frame.last_line && n <= lines.size(); ++n) {
+            const std::string_view line = lines[n - 1];
+            const std::size_t from = n == frame.line ? frame.first_column : line.find_first_not_of(' ') + 1;
+            const std::size_t to = n == frame.last_line ? frame.last_column : line.size();
+            const auto [found, added] =
+                spans.emplace(Key{std::string(frame.file), n, from, to}, "c" + std::to_string(spans.size()));
+            out += (out.empty() ? "" : " ") + found->second;
+        }
+        return out;
+    }
+
+    // A line of the source pane's text, from column `start` on, with the spans on it.
+    [[nodiscard]] std::string marked(std::string_view file, std::size_t number, std::string_view line,
+                                     std::size_t start) const
+    {
+        std::string out;
+        std::vector<std::size_t> open; // the last column of each span not yet closed
+        std::size_t column = start;
+        const auto text_to = [&](std::size_t end) {
+            out += escaped(line.substr(column - 1, end - column + 1));
+            column = end + 1;
+        };
+        for (auto next = spans.lower_bound(Key{std::string(file), number, 0, 0});
+             next != spans.end() && next->first.file == file && next->first.line == number; ++next) {
+            const Key& span = next->first;
+            while (!open.empty() && open.back() < span.from) {
+                text_to(open.back());
+                out += "</span>";
+                open.pop_back();
+            }
+            if (span.from < column || (!open.empty() && span.to > open.back())) {
+                throw std::logic_error("running code that crosses other running code on " + std::string(file) + ":" +
+                                       std::to_string(number));
+            }
+            text_to(span.from - 1);
+            out += "<span id=\"" + next->second + "\">";
+            open.push_back(span.to);
+        }
+        for (; !open.empty(); open.pop_back()) {
+            text_to(open.back());
+            out += "</span>";
+        }
+        text_to(line.size());
+        return out;
+    }
+
+private:
+    static std::string_view text_of(std::string_view path)
+    {
+        const auto sources = program_sources();
+        const auto found =
+            std::find_if(sources.begin(), sources.end(), [path](const SourceFile& file) { return file.path == path; });
+        if (found == sources.end()) {
+            throw std::logic_error("the tool holds no " + std::string(path));
+        }
+        return found->text;
+    }
+
+    // Spans in the order they start on their line; of two that start together, the longer first.
+    struct Key {
+        std::string file;
+        std::size_t line;
+        std::size_t from;
+        std::size_t to;
+        bool operator<(const Key& other) const
+        {
+            return std::tie(file, line, from, other.to) < std::tie(other.file, other.line, other.from, to);
+        }
+    };
+    std::map<Key, std::string> spans;
+};
+
 // The program's source, a line an element, as the stack points into it.
-std::string source_pane()
+std::string source_pane(const RunningCode& running)
 {
     std::string out = R"(<div id="source" tabindex="0" role="region" aria-label="The program's source">)";
     for (const SourceFile& file : program_sources()) {
@@ -537,7 +627,7 @@ std::string source_pane()
                 out += "<span class=\"indent\">" + std::string(line.substr(0, indent)) + "</span>";
             }
             if (indent < line.size()) {
-                out += "<span class=\"text\">" + escaped(line.substr(indent)) + "</span>";
+                out += "<span class=\"text\">" + running.marked(file.path, number, line, indent + 1) + "</span>";
             }
             out += "</code>";
         }
@@ -548,7 +638,7 @@ std::string source_pane()
 
 // The frames of a stack as list items, each value and row number left as a
 // slot to fill: one such template serves every line that one statement printed.
-std::string stack_template(const std::vector<Frame>& frames)
+std::string stack_template(const std::vector<Frame>& frames, RunningCode& running)
 {
     std::string out;
     for (const Frame& frame : frames) {
@@ -556,8 +646,8 @@ std::string stack_template(const std::vector<Frame>& frames)
         out += "<li data-function=\"" + escaped(frame.function) + "\" data-file=\"" + escaped(frame.file) +
                "\" data-line=\"" + std::to_string(frame.line) + "\" data-last=\"" + std::to_string(frame.last_line) +
                "\" data-column=\"" + std::to_string(frame.first_column) + "\" data-last-column=\"" +
-               std::to_string(frame.last_column) + "\"><b>" + escaped(frame.function) + "</b> <span class=\"where\">" +
-               where + "</span>";
+               std::to_string(frame.last_column) + "\" data-code=\"" + running.ids(frame) + "\"><b>" +
+               escaped(frame.function) + "</b> <span class=\"where\">" + where + "</span>";
         std::string values;
         for (const Frame::Value& value : frame.values) {
             values += (values.empty() ? "" : ", ") + value.name + " = " +
@@ -854,6 +944,7 @@ std::string to_html(const Trace& trace)
     std::vector<unsigned> drawn(replay.piece_count());
     const Program program;
     std::map<Statement, std::size_t> template_of;
+    RunningCode running;
     std::string templates;
     // A long trace in parts, so that a browser marking one line looks
     // through one part's lines rather than all of them.
@@ -869,8 +960,8 @@ std::string to_html(const Trace& trace)
         const auto frames = program.stack_at(replay, step);
         const auto [found, added] = template_of.emplace(step.statement, template_of.size());
         if (added) {
-            templates += "<template id=\"stack" + std::to_string(found->second) + "\">" + stack_template(frames) +
-                         "</template>\n";
+            templates += "<template id=\"stack" + std::to_string(found->second) + "\">" +
+                         stack_template(frames, running) + "</template>\n";
         }
         const std::string values = stack_values(frames);
         page << trace_item(step, address_id, std::to_string(found->second) + (values.empty() ? "" : " " + values),
@@ -907,7 +998,7 @@ std::string to_html(const Trace& trace)
          << "</div>\n"
          << legend << "\n</section>\n"
          << heap_pane(replay) << "\n<section id=\"program\" aria-label=\"The program\">\n"
-         << source_pane() << "\n<h2 id=\"stack-heading\">Call stack, innermost first</h2>\n"
+         << source_pane(running) << "\n<h2 id=\"stack-heading\">Call stack, innermost first</h2>\n"
          << "<ol id=\"stack\" tabindex=\"0\" aria-labelledby=\"stack-heading\"></ol>\n</section>\n</main>\n"
          << storyboard(replay, program) << '\n'
          << templates << question_templates(replay) << "<script>" << assets::script << "</script>\n</body>\n</html>\n";

@@ -224,7 +224,6 @@
   let line = 0;
   let timer = null;
   let statement = null; // the first and last source lines of the current statement
-  let runningCode = []; // each source line's text marked as running, with its text unmarked
 
   // Each piece's marks as the lines shown so far left them. A line gains only
   // marks a piece lacks and loses only marks it has, so a step back undoes it.
@@ -299,24 +298,14 @@
       none.textContent = 'No frame: the process has ended, and no statement of the program runs.';
     }
     let statement = null;
-    for (const [text, whole] of runningCode) text.textContent = whole;
-    runningCode = [];
     stack.querySelectorAll('li[data-file]').forEach((frame, depth) => {
-      const { file, line: first, last, column, lastColumn } = frame.dataset;
+      const { file, line: first, last } = frame.dataset;
       for (let k = Number(first); k <= Number(last); ++k) {
-        const code = sourceLines.get(file + ':' + k);
-        mark(code, depth === 0 ? 'statement' : 'caller');
-        // Columns count the whole line, its indent too.
-        const text = code.querySelector('.text');
-        const whole = text.textContent;
-        const indent = code.textContent.length - whole.length;
-        const start = k === Number(first) ? Number(column) - 1 - indent : 0;
-        const end = k === Number(last) ? Number(lastColumn) - indent : whole.length;
-        const running = document.createElement('span');
-        running.className = depth === 0 ? 'running' : 'running-outer';
-        running.textContent = whole.slice(start, end);
-        text.replaceChildren(whole.slice(0, start), running, whole.slice(end));
-        runningCode.push([text, whole]);
+        mark(sourceLines.get(file + ':' + k), depth === 0 ? 'statement' : 'caller');
+      }
+      // The running code's spans are in the source already: marking them changes no text.
+      for (const id of frame.dataset.code.split(' ')) {
+        mark(document.getElementById(id), depth === 0 ? 'running' : 'running-outer');
       }
       if (depth === 0) {
         statement = [sourceLines.get(file + ':' + first), sourceLines.get(file + ':' + last)];
