@@ -705,6 +705,27 @@ TEST(Replay, SaysWhatTheTraceOfAFailedRunCannotTell)
     EXPECT_NE(step_at(first, "1.2").text.find("new int[m]()"), std::string::npos);
 }
 
+// One of a thing is said as one, not as a plural or a range.
+TEST(Replay, SaysOneOfAThingInTheSingular)
+{
+    struct Case {
+        std::string trace;
+        const char* label;
+        const char* says;
+        const char* never;
+    };
+    const std::string one_by_one = joined(trace_lines(1, 1, base64));
+    for (const Case& step : {
+             Case{one_by_one, "0.1", "new Array1D*[1](): 1 slot, for the one row, set to nullptr", "one per row"},
+             Case{one_by_one, "1.2", "new int[1](): 1 int, set to 0 by the ().", "side by side"},
+             Case{"[2]   1000\n", "0.1", "only slot 0 is drawn.", "slots 0 to 0"},
+         }) {
+        const std::string caption = step_at(Replay(layout::parse(step.trace)), step.label).caption;
+        EXPECT_NE(caption.find(step.says), std::string::npos) << step.label << ": " << caption;
+        EXPECT_EQ(caption.find(step.never), std::string::npos) << step.label << ": " << caption;
+    }
+}
+
 TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
 {
     const Replay replay(layout::parse(joined(trace_lines(4, 2, base64))));
@@ -753,8 +774,7 @@ TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
     const Replay interleaved(
         layout::parse(joined({"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000",
                               "[1]            3040", "[1]            3044", "[2]   3020", "Array1", "Array1"})));
-    EXPECT_NE(step_at(interleaved, "7").caption.find("Row object 1, printed on this line, lies in that gap"),
-              std::string::npos)
+    EXPECT_NE(step_at(interleaved, "7").caption.find("Row object 1 lies in that gap"), std::string::npos)
         << step_at(interleaved, "7").caption;
 
     // Blocks in the other order, as another allocator may place them.

@@ -57,8 +57,7 @@ std::string block_placement(const Trace& trace, std::size_t r)
     }
     const std::uint64_t object = trace.rows[r].address;
     if (gap_start <= object && object < gap_end) {
-        out += " Row object " + std::to_string(r) +
-               ", printed on this line, lies in that gap, beside storage this program did not ask for";
+        out += " Row object " + std::to_string(r) + " lies in that gap, beside storage this program did not ask for";
     } else {
         out += " The gap is storage this program did not ask for";
     }
@@ -227,13 +226,14 @@ void Replay::construction()
                           count + "](): ";
     if (failed) {
         caption += "one slot per row, each set to nullptr by the (). This run failed while building " + row_name(n) +
-                   ", so the trace never shows how many slots there are: only slots 0 to " + std::to_string(n) +
-                   " are drawn.";
+                   ", so the trace never shows how many slots there are: only " +
+                   (n == 0 ? "slot 0 is" : "slots 0 to " + std::to_string(n) + " are") + " drawn.";
     } else if (n == 0) {
         caption += "a table of no slots at all. Even so, new returns a real pointer, not nullptr: the table is an "
                    "allocation of its own.";
     } else {
-        caption += counted(n, "slot") + ", one per row, each set to nullptr by the (), before any row exists.";
+        caption += n == 1 ? "1 slot, for the one row, set to nullptr by the (), before the row exists."
+                          : counted(n, "slot") + ", one per row, each set to nullptr by the (), before any row exists.";
     }
     caption += " Its address is printed next.";
     std::vector<Step::Change> table{{table_piece, mark::allocated}, {array_piece, mark::allocated}};
@@ -291,10 +291,12 @@ void Replay::allocate_row(std::size_t r)
                   ", and allocates its block with new int[0](): no ints at all. Even so, new returns a real pointer, "
                   "an allocation of its own, whose address no line prints.";
     } else if (r == 0) {
-        caption = "Array1D's constructor begins, with this pointing at the new row object, and allocates row 0's "
-                  "block with new int[" +
-                  m + "](): " + counted(run.columns, "int") +
-                  " side by side, each set to 0 by the (). The row object itself is still not printed.";
+        caption =
+            "Array1D's constructor begins, with this pointing at the new row object, and allocates row 0's "
+            "block with new int[" +
+            m + "](): " +
+            (run.columns == 1 ? "1 int, set to 0 by the ()." : m + " ints side by side, each set to 0 by the ().") +
+            " The row object itself is still not printed.";
     } else {
         caption = "Row " + std::to_string(r) + "'s constructor allocates its block the same way.";
     }
@@ -349,8 +351,8 @@ void Replay::row_object(std::size_t r)
         r == 0 ? "Array1D's constructor has returned, so new Array1D(" + std::to_string(run.columns) +
                      ") gave row object 0's address, and the assignment has stored it in slot 0, which held nullptr "
                      "until now. Array2D prints what slot 0 holds."
-               : "Row object " + std::to_string(r) + "'s address has gone into slot " + std::to_string(r) +
-                     ", and Array2D prints it.";
+               : "Slot " + std::to_string(r) + " now holds row object " + std::to_string(r) +
+                     "'s address, and Array2D prints it.";
     if (run.columns == 0) {
         caption += " Its block is empty, so its constructor printed no element lines.";
     } else if (r == 0) {
