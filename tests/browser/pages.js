@@ -98,10 +98,15 @@ export function readPage() {
     pieces,
     focus,
     self,
-    // The heap by address as drawn: its pieces and gaps in sight, in order.
+    // The heap by address as drawn: its pieces and gaps in sight, in order,
+    // each address and size as its text gives them.
     map: [...document.querySelectorAll('#map .strip > li')].filter((el) => getComputedStyle(el).display !== 'none')
       .map((el) => ({ gap: el.hasAttribute('data-gap'), kind: el.dataset.gap, role: el.dataset.role,
-        start: el.dataset.start, bytes: el.dataset.bytes, fits: lineFits(el) })),
+        start: el.querySelector('.start')?.textContent,
+        bytes: el.hasAttribute('data-gap')
+          ? (el.textContent.startsWith('no gap') ? '0' : /(\d+) bytes?/.exec(el.textContent)?.[1])
+          : /allocation \d+: (\d+) bytes?(?=$|,)/.exec(el.textContent)?.[1] ?? '',
+        fits: lineFits(el) })),
     // The pieces allocated but not printed yet, as listed apart from the map.
     pending: [...document.querySelectorAll('#map .pending > li')].filter((el) => getComputedStyle(el).display !== 'none')
       .map((el) => ({ role: el.dataset.role, maybe: el.querySelector('.maybe') &&
