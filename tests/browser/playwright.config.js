@@ -9,9 +9,8 @@ export default defineConfig({
   timeout: 120_000,
   fullyParallel: true,
   // A browser for every two cores, and two at least: on two cores two ran
-  // the suite in 15 to 16 minutes and three or four no faster; on fifteen,
-  // eight took 3.7 minutes and fifteen 4.8, each browser running several
-  // processes of its own.
+  // the suite in 148 s, three in 145 and four in 159; on fifteen, seven took
+  // 79 s and fifteen 85, each browser running several processes of its own.
   workers: Number(process.env.BROWSER_WORKERS) || Math.max(2, Math.floor(availableParallelism() / 2)),
   reporter: 'list',
   outputDir: '../../build/browser/results',
