@@ -7,7 +7,7 @@
 # -DLAYOUT=path                  array_layout
 # -DLOG=path                     where the trace and the pictures are kept
 # -DSUMMARY=text                 what `array_layout --check` must print; the
-#                                DOT and a page of at most 4 MB must follow
+#                                DOT and a page of at most 5 MB must follow
 # -DREFUSED=regex                or: how `array_layout --check` must refuse the trace
 # -DDOT=path                     Graphviz dot: render LOG.dot into LOG.svg instead
 cmake_minimum_required(VERSION 3.25)
@@ -82,8 +82,8 @@ if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
     fail("array_layout --html exited with ${rc}:\n${err}")
 endif()
 file(SIZE "${LOG}.html" page_bytes)
-if(page_bytes GREATER 4194304)
-    fail("the page has ${page_bytes} bytes, more than 4 MB")
+if(page_bytes GREATER 5242880)
+    fail("the page has ${page_bytes} bytes, more than 5 MB")
 endif()
 file(READ "${LOG}.html" page)
 if(NOT page MATCHES "^<!DOCTYPE html>\r?\n.*</html>\r?\n$")

@@ -416,12 +416,14 @@ std::vector<Event> expected_events(const Lines& lines)
             events.push_back({Statement::element, row});
         } else if (line.rfind("[2] ", 0) == 0) {
             open_row();
+            events.push_back({Statement::store, row});
             events.push_back({Statement::row_object, row++});
             row_open = false;
             if (failed && lines[k + 1] == "Array1") {
                 failure();
             }
         } else if (line.rfind("main ", 0) == 0) {
+            events.push_back({Statement::write, writes / columns});
             events.push_back({Statement::fill, writes++ / columns});
         } else if (line == "1") {
             events.push_back({Statement::value, 1});
@@ -525,7 +527,7 @@ TEST_P(ReplayedRun, StepsThroughWhatTheProgramDoesAndDrawsEachPieceOnlyWhileItLi
     std::vector<bool> dangling(replay.piece_count(), false);
     // A row object's fields are set once its block's new has returned: drawn
     // so from the first line its constructor's body prints, or for a row of
-    // no elements, from its own line.
+    // no elements, from the store of its address.
     std::vector<bool> set(replay.piece_count(), false);
     bool ended = false;
     std::size_t writes = 0;
@@ -563,7 +565,7 @@ TEST_P(ReplayedRun, StepsThroughWhatTheProgramDoesAndDrawsEachPieceOnlyWhileItLi
         case Statement::element:
             set[replay.row_piece(r)] = set[replay.row_piece(r)] || step.column == 0;
             break;
-        case Statement::row_object:
+        case Statement::store:
             set[replay.row_piece(r)] = true;
             break;
         case Statement::delete_table:
@@ -605,8 +607,9 @@ TEST_P(ReplayedRun, StepsThroughWhatTheProgramDoesAndDrawsEachPieceOnlyWhileItLi
         // returned, its constructor has thrown, or the process has ended.
         EXPECT_EQ(marks[Replay::array_piece] & mark::released, 0U) << where;
         EXPECT_EQ((marks[Replay::array_piece] & mark::ended) != 0, ended) << where;
-        // A cell is written from its fill line on; the one read, from the value line.
-        if (step.statement == Statement::fill) {
+        // A cell is written from its write step on, the one before its fill
+        // line; the one read, from the value line.
+        if (step.statement == Statement::write) {
             ++writes;
         }
         for (std::size_t w = 0; w < replay.trace().writes; ++w) {
@@ -625,6 +628,7 @@ TEST_P(ReplayedRun, StepsThroughWhatTheProgramDoesAndDrawsEachPieceOnlyWhileItLi
         case Statement::new_table:
         case Statement::table:
         case Statement::new_row:
+        case Statement::store:
         case Statement::row_object:
         case Statement::row_unwound:
         case Statement::array_destroyed:
@@ -738,8 +742,9 @@ TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
     says("1.1", "Its address is printed only once its constructor returns");
     says("1.2", "allocates row 0's block with new int[2](): 2 ints side by side, each set to 0");
     says("3", "[0][1] is 4 bytes after [0][0]");
-    // The store comes before the line that prints what the slot holds.
-    says("4", "the assignment has stored it in slot 0, which held nullptr until now. Array2D prints what slot 0");
+    // The store, then the line that prints what the slot now holds.
+    says("3.1", "the assignment stores it in slot 0, which held nullptr until now");
+    says("4", "Array2D prints row object 0's address, the one slot 0 now holds");
     says("5", "[1][0] is the start of row 1's block.");
     EXPECT_EQ(step_at(replay, "6").caption, "[1][1] is 4 bytes after [1][0].");
     // Measured from the trace: blocks 256 bytes apart, each of 8 bytes, and
@@ -747,10 +752,14 @@ TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
     says("7", "Row 1's block starts 256 bytes after row 0's, at a higher address: 248 bytes past the end");
     says("7", "The gap is storage this program did not ask for");
     says("7", "A built-in int[4][2] would be one block of 32 bytes");
-    says("14", "row by row, i outside and j inside");
-    says("14", "a[0][0] = 1; has replaced its 0 with 1. main prints");
-    says("15", "[0][1]: j moves along the row");
-    says("16", "[1][0]: row 0 is done, so i moves on to row 1");
+    // Each write, then the line that prints the addresses.
+    says("13.1", "row by row, i outside and j inside");
+    says("13.1", "a[0][0] = 1; replaces its 0 with 1");
+    says("14", "printf takes both addresses, &a[0][0] and &a[0]");
+    says("14.1", "[0][1]: j moves along the row, and 1 replaces its 0");
+    says("15", "main prints [0][1]'s address beside row 0's object's");
+    says("15.1", "[1][0]: row 0 is done, so i moves on to row 1");
+    says("15.1", "a[1][0] reads slot 1 of the table, then that row object's data");
     says("22", "[1][1] back through both checked operators");
     says("23", "leaving that block destroys a");
     says("24", "prints before it gives anything back");
@@ -1510,10 +1519,10 @@ TEST(Page, EscapesWhatItQuotes)
     EXPECT_NE(page.find("stopped by &quot;Out of index range&quot;\n<div id=\"views\""), std::string::npos);
 }
 
-TEST(Page, DrawsUpTo64By64InUnder4MBAndRefusesMore)
+TEST(Page, DrawsUpTo64By64InUnder5MBAndRefusesMore)
 {
     const std::string largest = layout::to_html(layout::parse(joined(trace_lines(64, 64, 0xfffffffffff00000))));
-    EXPECT_LT(largest.size(), 4U << 20U);
+    EXPECT_LT(largest.size(), 5U << 20U);
     for (const auto& [rows, columns, size] : {std::tuple{std::size_t{65}, std::size_t{1}, "65 rows x 1 element"},
                                               std::tuple{std::size_t{1}, std::size_t{65}, "1 row x 65 elements"}}) {
         try {
@@ -1675,8 +1684,8 @@ TEST(Storyboard, ShowsTheFirstStepOfEachKindAndTheLast)
                       {Statement::row_object, 0, 0}};
     Shown torn_down = built;
     torn_down.insert(torn_down.end(), {{Statement::row_object, 3, 0},
-                                       {Statement::fill, 0, 0},
-                                       {Statement::fill, 1, 0},
+                                       {Statement::write, 0, 0},
+                                       {Statement::write, 1, 0},
                                        {Statement::value, 1, 1},
                                        {Statement::array_destroyed, 0, 0},
                                        {Statement::row_destroyed, 0, 0},
@@ -1736,6 +1745,8 @@ TEST(ProgramSource, MarksOnlyTheCodeThatRunsAtEachStep)
             {Statement::element,
              {R"(std::printf("[1]            %" PRIxPTR "\n", address_of(data + k));)", "new Array1D(m)", declaring}},
             {Statement::row_object, {R"(std::printf("[2]   %" PRIxPTR "\n", address_of(rows[r]));)", declaring}},
+            {Statement::store, {"rows[r] = new Array1D(m);", declaring}},
+            {Statement::write, {"a[i][j] = 1;"}},
             {Statement::fill,
              {R"(std::printf("main   %" PRIxPTR " %" PRIxPTR "\n", address_of(&a[i][j]), address_of(&a[i]));)"}},
             {Statement::value, {"std::cout << a[1][1] << std::endl;"}},

@@ -90,16 +90,21 @@ export function expectedSteps(lines) {
     } else if (line.startsWith('[2] ')) {
       if (opened !== row) openRow(row);
       const r = row++;
-      step(true, line, [printing.row, declaring], (s) => {
-        add(s, `row ${r}`, 'shown');
-        if (!columns) add(s, `row ${r}`, 'set');
+      // The slot holds the row object's address from the store on, before
+      // the line prints it; a row of no elements printed no line once set.
+      unprinted(`rows[${r}] = row object ${r}`, ['rows[r] = new Array1D(m);', declaring], (s) => {
         add(s, `slot ${r}`, 'shown');
-      }, [`row ${r}`], 'array');
+        if (!columns) add(s, `row ${r}`, 'set');
+      }, [`slot ${r}`, `row ${r}`], 'array');
+      step(true, line, [printing.row, declaring], (s) => add(s, `row ${r}`, 'shown'), [`row ${r}`], 'array');
       if (failed && lines[k + 1] === 'Array1') failure(row);
     } else if (line.startsWith('main ')) {
       const [i, j] = [Math.floor(writes / columns), writes % columns];
       ++writes;
-      step(true, line, [printing.fill], (s) => add(s, `cell [${i}][${j}]`, 'written'), [`cell [${i}][${j}]`, `row ${i}`]);
+      // The cell turns 1 at the assignment; the line then prints both addresses.
+      unprinted(`a[${i}][${j}] = 1`, ['a[i][j] = 1;'], (s) => add(s, `cell [${i}][${j}]`, 'written'),
+        [`cell [${i}][${j}]`, `row ${i}`]);
+      step(true, line, [printing.fill], () => {}, [`cell [${i}][${j}]`, `row ${i}`]);
     } else if (line === '1') {
       step(true, line, ['std::cout << a[1][1] << std::endl;'], (s) => add(s, 'cell [1][1]', 'read'), ['cell [1][1]']);
     } else if (line === 'Array2') {

@@ -154,16 +154,16 @@ function checkMemory(seen, drawn, lines, n, run) {
 }
 
 // The statement and the stack at every step against what gdb saw as the
-// program printed that line or called the allocator. A step that happens
-// only when the block's allocation was the one that failed has gdb's record
-// only when it was.
+// program printed that line, called the allocator, wrote an element or
+// stored a row object's address. A step that happens only when the block's
+// allocation was the one that failed has gdb's record only when it was.
 function checkAgainstGdb(stacks, steps, records) {
   const events = records.values();
   let blockFailed = null;
   stacks.forEach((seen, k) => {
     const step = steps[k];
     const skipped = step.case === 'if-block-failed' && blockFailed === false;
-    if (!step.printed && (!step.call || skipped)) return;
+    if (!step.printed && !step.statement && (!step.call || skipped)) return;
     const record = events.next().value;
     expect(record, `gdb's record of step ${k + 1}`).toBeTruthy();
     if (step.case === 'may-fail') blockFailed = record.address !== null;
@@ -373,11 +373,14 @@ for (const run of walks) {
       expect(seen.braces, `the brace marked at step ${label(k + 1)}`)
         .toEqual(expected.steps[k].code.includes('}') ? [brace] : []);
     });
-    if (run.gdb) {
-      const steps = await tab.evaluate(() => [...document.querySelectorAll('#trace li')].map((li) => ({
-        printed: !li.classList.contains('unprinted'), call: li.dataset.call || null, case: li.dataset.case || null })));
-      checkAgainstGdb(stacks, steps, gdbFiles(run.test.slice('gdb.'.length)).records);
-    }
+    const steps = await tab.evaluate(() => [...document.querySelectorAll('#trace li')].map((li) => ({
+      printed: !li.classList.contains('unprinted'), call: li.dataset.call || null, case: li.dataset.case || null,
+      statement: li.dataset.statement || null })));
+    // The steps that store a value say which store it is.
+    const stores = { 'a[i][j] = 1;': 'write', 'rows[r] = new Array1D(m);': 'store' };
+    expect(steps.map((step) => step.statement), 'the write and store steps')
+      .toEqual(expected.steps.map((step) => stores[step.code[0]] ?? null));
+    if (run.gdb) checkAgainstGdb(stacks, steps, gdbFiles(run.test.slice('gdb.'.length)).records);
     if (run.learner) await learnerMoves(tab, { lines, url, expected });
     await expectNoProblems(tab, testInfo);
   });

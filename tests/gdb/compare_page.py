@@ -5,12 +5,14 @@ recorded while the program ran.
     compare_page.py RECORDS PAGE
 
 RECORDS holds one JSON object per event, as record_run.py writes them: a line
-the program printed, or a call of operator new, new[], delete or delete[],
-each with the frames of the program's own sources, innermost first.
+the program printed, a call of operator new, new[], delete or delete[], or a
+write or store, each with the frames of the program's own sources,
+innermost first.
 
 The page's steps, printed and not, must be gdb's events in gdb's order:
-- each printed line is the line gdb saw, and each step that calls the
-  allocator is gdb's call of that kind, with the same frames: function, file,
+- each printed line is the line gdb saw, each write and store step is gdb's
+  write or store, and each step that calls the allocator is gdb's call of
+  that kind, all with the same frames: function, file,
   line, the int values the page shows, and what `this` points to;
 - where the trace cannot tell which of a row's two allocations failed, the
   page names both, and either of gdb's sequences for that row will do;
@@ -64,8 +66,14 @@ def page_steps(page):
         printed = "unprinted" not in attribute.get("class", "")
         steps.append({"printed": printed, "text": html.unescape(re.sub(r"<[^>]*>", "", text)).strip(),
                       "call": attribute.get("data-call"), "case": attribute.get("data-case"),
+                      "statement": attribute.get("data-statement"),
                       "frames": frames, "changes": changes})
     return steps
+
+
+def describe(record):
+    """A record of gdb's as a problem names it."""
+    return record.get("text") or record.get("call") or record["statement"]
 
 
 def heap_role(role):
@@ -191,18 +199,22 @@ class Comparison:
                 marks = self.marks.setdefault(role, set())
                 (marks.update if sign == "+" else marks.difference_update)(names)
             skipped = step["case"] == "if-block-failed" and block_failed is False
-            if step["printed"] or (step["call"] and not skipped):
+            if step["printed"] or step["statement"] or (step["call"] and not skipped):
                 number, record = next(events, (None, None))
                 if record is None:
                     self.problem(where, "gdb saw nothing more")
                     return
                 if step["printed"]:
                     if record.get("text") != step["text"]:
-                        self.problem(where, f"gdb's event {number} is {record.get('text') or record['call']}")
+                        self.problem(where, f"gdb's event {number} is {describe(record)}")
+                        return
+                elif step["statement"]:
+                    if record.get("statement") != step["statement"]:
+                        self.problem(where, f"gdb's event {number} is {describe(record)}, not {step['statement']}")
                         return
                 else:
                     if record.get("call") != call_kind(step["call"]):
-                        self.problem(where, f"gdb's event {number} is {record.get('text') or record['call']}, "
+                        self.problem(where, f"gdb's event {number} is {describe(record)}, "
                                             f"not {call_kind(step['call'])}")
                         return
                     role = call_role(step["call"])
@@ -225,7 +237,7 @@ class Comparison:
                 self.frames(where, record, step["frames"])
             self.heap(where)
         for number, record in events:
-            self.problem(f"gdb's event {number} ({record.get('text') or record['call']})", "not on the page")
+            self.problem(f"gdb's event {number} ({describe(record)})", "not on the page")
         self.printed_addresses()
 
 

@@ -1,10 +1,14 @@
 # A gdb script: runs the program and records, in order, every line it writes
-# to standard output and every call of the global operator new, new[], delete
-# and delete[] that its own sources make, with the frames of those sources at
-# that moment: the function as gdb names it, the file and line, the int
-# parameters and locals in scope, and `this`. One JSON object a line:
+# to standard output, every call of the global operator new, new[], delete
+# and delete[] that its own sources make, and the two stores the lesson is
+# about, with the frames of those sources at that moment: the function as gdb
+# names it, the file and line, the int parameters and locals in scope, and
+# `this`. One JSON object a line:
 #   {"text": ..., "frames": [...]}                          a line written
 #   {"call": "new[]", "size": 32, "address": ..., "frames": [...]}
+#   {"statement": "write", "frames": [...]}    main's a[i][j] = 1; begins
+#   {"statement": "store", "frames": [...]}    a row object's constructor has
+#                                              returned into rows[r] = ...
 # where a new that threw has the address null, and a delete has no size
 # unless it is the sized one.
 #   gdb -batch -x record_stack.py --args PROGRAM [ARG...]
@@ -146,6 +150,43 @@ class Allocator(gdb.Breakpoint):
         return False
 
 
+class Write(gdb.Breakpoint):
+    """At the start of main's a[i][j] = 1;, each time round the loop."""
+
+    def stop(self):
+        records.append({"statement": "write", "frames": own_frames()})
+        return False
+
+
+class Stored(gdb.FinishBreakpoint):
+    """Where a row object's constructor returns, into the statement that
+    stores its address; one that throws never returns."""
+
+    def stop(self):
+        records.append({"statement": "store", "frames": own_frames()})
+        return False
+
+    def out_of_scope(self):
+        pass
+
+
+class Constructed(gdb.Breakpoint):
+    """At the start of Array1D's constructor: its return is the store."""
+
+    def stop(self):
+        Stored(gdb.newest_frame(), internal=True)
+        return False
+
+
+def line_of(path, text):
+    """The number of the first line of one of the program's sources that holds text."""
+    with open(os.path.join(root, path), encoding="utf-8") as source:
+        for number, line in enumerate(source, 1):
+            if text in line:
+                return number
+    raise RuntimeError(f"{path} has no {text!r}")
+
+
 def entry_of(address):
     """The first instruction of the function that holds address."""
     where = gdb.execute("info symbol " + hex(address), to_string=True).split(" in section")[0]
@@ -164,6 +205,8 @@ for name, kind in allocators.items():
     for location in located.locations:
         Allocator(entry_of(location.address), kind, name.startswith("operator delete") and "," in name)
     located.delete()
+Write(f"{os.path.join(root, 'src/main.cpp')}:{line_of('src/main.cpp', 'a[i][j] = 1;')}", internal=True)
+Constructed("Array1D::Array1D", internal=True)
 gdb.execute("catch syscall write")
 gdb.execute("continue")
 while True:

@@ -508,9 +508,14 @@ std::string trace_item(const Step& step, AddressIds& address_id, const std::stri
     const auto attribute = [](std::string_view name, const std::string& value) {
         return value.empty() ? std::string() : " " + std::string(name) + "=\"" + value + "\"";
     };
-    std::string item = "<li" + attribute("data-marks", marks) + attribute("data-focus", joined(step.focus)) +
-                       attribute("data-this", this_piece) + attribute("data-prints", joined(prints)) +
-                       " data-stack=\"" + stack + "\" data-caption=\"" + escaped(step.caption) + "\"";
+    // The two steps that store a value, for the page's readers.
+    const std::string stores = step.statement == Statement::write   ? "write"
+                               : step.statement == Statement::store ? "store"
+                                                                    : "";
+    std::string item = "<li" + attribute("data-statement", stores) + attribute("data-marks", marks) +
+                       attribute("data-focus", joined(step.focus)) + attribute("data-this", this_piece) +
+                       attribute("data-prints", joined(prints)) + " data-stack=\"" + stack + "\" data-caption=\"" +
+                       escaped(step.caption) + "\"";
     if (step.printed) {
         return item + ">" + escaped(step.text) + "</li>\n";
     }

@@ -326,6 +326,10 @@ std::vector<Frame> Program::stack_at(const Replay& replay, const Step& step) con
             with(program.at("Array1D::Array1D", arrays, array1d, printing(format::element_prefix), Extent::statement),
                  {{"n", m}, {"k", k}}, Object::row, step.row),
             building_row(), declaring};
+    case Statement::store:
+        return {constructor("rows[r] = new Array1D(m);", Extent::statement, {{"n", n}, {"m", m}, {"r", r}}), declaring};
+    case Statement::write:
+        return {with(program.main_at("a[i][j] = 1;", Extent::statement), {{"i", r}, {"j", k}})};
     case Statement::row_object:
         return {constructor(printing(format::table_prefix), Extent::statement, {{"n", n}, {"m", m}, {"r", r}}, 2),
                 declaring};

@@ -346,13 +346,25 @@ void Replay::row_object(std::size_t r)
 {
     const std::size_t n = run.rows.size();
     const std::uint64_t address = run.rows[r].address;
-    // The new-expression's value is stored before the line prints it.
-    std::string caption =
-        r == 0 ? "Array1D's constructor has returned, so new Array1D(" + std::to_string(run.columns) +
-                     ") gave row object 0's address, and the assignment has stored it in slot 0, which held nullptr "
-                     "until now. Array2D prints what slot 0 holds."
-               : "Slot " + std::to_string(r) + " now holds row object " + std::to_string(r) +
-                     "'s address, and Array2D prints it.";
+    // The new-expression's value goes into the slot before the line prints
+    // it. A row of no elements printed none: its fields are first drawn set here.
+    std::vector<Step::Change> stored{changed(slot_piece(r), mark::shown)};
+    if (run.columns == 0) {
+        stored.push_back(changed(row_piece(r), mark::set));
+    }
+    add({.text = "rows[" + std::to_string(r) + "] = row object " + std::to_string(r),
+         .caption = r == 0 ? "Array1D's constructor has returned, so new Array1D(" + std::to_string(run.columns) +
+                                 ") gives row object 0's address, and the assignment stores it in slot 0, which "
+                                 "held nullptr until now."
+                           : "Row object " + std::to_string(r) + "'s address goes into slot " + std::to_string(r) + ".",
+         .changes = std::move(stored),
+         .focus = {slot_piece(r), row_piece(r)},
+         .statement = Statement::store,
+         .row = r,
+         .this_piece = array_piece,
+         .printed = false});
+    std::string caption = r == 0 ? "Array2D prints row object 0's address, the one slot 0 now holds."
+                                 : "Array2D prints row object " + std::to_string(r) + "'s address.";
     if (run.columns == 0) {
         caption += " Its block is empty, so its constructor printed no element lines.";
     } else if (r == 0) {
@@ -369,11 +381,9 @@ void Replay::row_object(std::size_t r)
     if (r + 1 == n && run.ending != Ending::allocation_failed) {
         caption += " That was the last row: the array is built.";
     }
-    // A row of no elements printed none: its fields are first drawn set here.
-    const unsigned row_marks = run.columns == 0 ? mark::shown | mark::set : mark::shown;
     add({table_line(address),
          std::move(caption),
-         {changed(row_piece(r), row_marks), changed(slot_piece(r), mark::shown)},
+         {changed(row_piece(r), mark::shown)},
          {row_piece(r)},
          {address},
          Statement::row_object,
@@ -433,16 +443,16 @@ void Replay::fill()
         const std::size_t i = w / run.columns;
         const std::size_t j = w % run.columns;
         const Row& row = run.rows[i];
+        const std::string write = "a[" + std::to_string(i) + "][" + std::to_string(j) + "] = 1";
         std::string caption;
         if (w == 0) {
             caption = "main's loops run row by row, i outside and j inside, so the first write is to " +
-                      cell_name(i, j) + ": a[" + std::to_string(i) + "][" + std::to_string(j) +
-                      "] = 1; has replaced its 0 with 1. main prints the element's address beside its row "
-                      "object's, both printed while the array was built.";
+                      cell_name(i, j) + ": " + write + "; replaces its 0 with 1.";
         } else if (j == 0) {
-            caption = cell_name(i, j) + ": " + row_name(i - 1) + " is done, so i moves on to " + row_name(i) + ".";
+            caption = cell_name(i, j) + ": " + row_name(i - 1) + " is done, so i moves on to " + row_name(i) +
+                      ", and 1 replaces its 0.";
         } else {
-            caption = cell_name(i, j) + ": j moves along the row.";
+            caption = cell_name(i, j) + ": j moves along the row, and 1 replaces its 0.";
         }
         // How a[i][j] finds the element here, against one block's single
         // offset: said for the first two rows, since a page holds 64.
@@ -453,14 +463,24 @@ void Replay::fill()
                        bytes(int_bytes * i * run.columns) + " from the block's start: (" + std::to_string(i) + " × " +
                        std::to_string(run.columns) + " + 0) × " + std::to_string(int_bytes) + ", one offset.";
         }
-        add({fill_line(row.elements[j], row.address),
-             std::move(caption),
-             {changed(cell_piece(i, j), mark::written)},
-             {cell_piece(i, j), row_piece(i)},
-             {row.elements[j], row.address},
-             Statement::fill,
-             i,
-             j});
+        // The cell turns 1 at the assignment, before the line that prints it.
+        add({.text = write,
+             .caption = std::move(caption),
+             .changes = {changed(cell_piece(i, j), mark::written)},
+             .focus = {cell_piece(i, j), row_piece(i)},
+             .statement = Statement::write,
+             .row = i,
+             .column = j,
+             .printed = false});
+        add({.text = fill_line(row.elements[j], row.address),
+             .caption = w == 0 ? "printf takes both addresses, &a[0][0] and &a[0]: main prints the element's address "
+                                 "beside its row object's, both printed while the array was built."
+                               : "main prints " + cell_name(i, j) + "'s address beside " + row_name(i) + "'s object's.",
+             .focus = {cell_piece(i, j), row_piece(i)},
+             .prints = {row.elements[j], row.address},
+             .statement = Statement::fill,
+             .row = i,
+             .column = j});
     }
 }
 

@@ -55,7 +55,9 @@ enum class Statement {
     new_table,     // Array2D's constructor allocates the row table
     new_row,       // Array2D's constructor allocates a row object
     new_block,     // Array1D's constructor allocates its block
+    store,         // Array2D's constructor stores a built row object's address in its slot
     row_unwound,   // the new-expression gives back a row object whose constructor threw
+    write,         // main writes 1 into an element, before printing its address
     delete_block,  // Array1D's destructor gives back its block
     delete_row,    // release gives back a row object, its destructor done
     delete_table,  // release gives back the row table
