@@ -1303,7 +1303,7 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
     EXPECT_EQ(array.kind, "piece array");
     EXPECT_EQ(array.texts, (std::vector<std::string>{"main's a (Array2D)", "rows = " + hex(trace.table),
                                                      "rows = not set yet", "size = " + std::to_string(n),
-                                                     "size = not set yet", "dangling", "lifetime over"}));
+                                                     "size = not set yet", "dangling", "lifetime over", "this"}));
     EXPECT_EQ(array.fields, (std::vector<std::string>{"rows", "rows", "size", "size"}));
     EXPECT_EQ(table.kind, "piece table");
     EXPECT_EQ(table.texts, (std::vector<std::string>{"row table", hex(trace.table), "address not", "printed yet"}));
@@ -1331,9 +1331,9 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
             << "slot " << r << " right under the one before";
         EXPECT_EQ(row.kind, "piece row");
         const std::string data = m == 0 ? ", data → block" : ", data = &" + layout::cell_name(r, 0);
-        EXPECT_EQ(row.texts, (std::vector<std::string>{"Array1D row " + std::to_string(r), hex(trace.rows[r].address),
-                                                       "address not printed yet", "size, data: not set yet",
-                                                       "size = " + std::to_string(m) + data,
+        EXPECT_EQ(row.texts, (std::vector<std::string>{"Array1D row " + std::to_string(r), "this",
+                                                       hex(trace.rows[r].address), "address not printed yet",
+                                                       "size, data: not set yet", "size = " + std::to_string(m) + data,
                                                        "size = " + std::to_string(m) + ", data dangling"}));
         ASSERT_EQ(row.boxes.size(), 1U);
         const Box& object = row.boxes[0];
@@ -1646,6 +1646,28 @@ TEST(Page, SaysWhatTheOneBlockAndTheMapCanAndCannotTell)
         for (const std::string& text : run.never) {
             EXPECT_EQ((block + map).find(text), std::string::npos) << run.name << ": " << text;
         }
+    }
+}
+
+// Each mark of the legend is told by a word of its own, besides its colour:
+// dotted, dashed and the rest each name one mark only.
+TEST(Page, NamesEachMarkOfTheLegendByItsOwnWord)
+{
+    const std::string page = layout::to_html(layout::parse(joined(trace_lines(4, 2, base64))));
+    const std::string legend = between(page, R"(<ul id="legend")", "</ul>").at(0);
+    std::map<std::string, std::string> marks; // the word in brackets, and the mark it names
+    for (const std::string& item : between(legend, R"(<svg class="swatch )", "</li>")) {
+        const std::string mark = item.substr(0, item.find('"'));
+        const std::string words = item.substr(item.rfind('>') + 1);
+        if (words.ends_with(')')) {
+            const std::string word = words.substr(words.rfind('(') + 1);
+            const auto [named, fresh] = marks.emplace(word, mark);
+            EXPECT_TRUE(fresh) << "(" << word << " names both " << named->second << " and " << mark;
+        }
+    }
+    for (const char* mark : {"allocated", "destroying", "uncertain", "this", "released", "dangling", "read"}) {
+        EXPECT_TRUE(std::ranges::any_of(marks, [&](const auto& named) { return named.second == mark; }))
+            << mark << " has no word of its own";
     }
 }
 

@@ -213,3 +213,48 @@ for (const { page, piece, role, states } of greyCases) {
       `step ${image.n} against ${later}`).toBe(0);
   });
 }
+
+// The legend's marks as a reader without colour sees them: no two alike.
+test('in greyscale, no two marks of the legend look alike', async ({ tab }) => {
+  await tab.resize(1280, 800);
+  await tab.goto(pageOf('4x2').url);
+  await tab.click('#marks');
+  const swatches = await tab.evaluate(async () => {
+    // Every line of the legend at once, rather than scrolled through, and
+    // magnified, so that each pattern is drawn in whole pixels, not blurred
+    // into a grey that hides what it is.
+    Object.assign(document.getElementById('legend').style, { maxHeight: 'none', position: 'fixed', left: 0, top: 0,
+      width: '600px', transform: 'scale(2)', transformOrigin: '0 0', background: '#fff', zIndex: 10 });
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    // The halo is drawn outside the swatch's box: 3 px of it each way, 6 magnified. The
+    // two regions are no marks: the picture names them in words.
+    return [...document.querySelectorAll('#legend svg.swatch:not(.region-stack):not(.region-heap)')].map((swatch) => {
+      const r = swatch.getBoundingClientRect();
+      return { name: swatch.classList[1], x: Math.round(r.left) - 6, y: Math.round(r.top) - 6,
+        width: Math.round(r.width) + 12, height: Math.round(r.height) + 12, scale: devicePixelRatio };
+    });
+  });
+  expect(swatches.length, 'the legend shown').toBeGreaterThan(10);
+  const png = PNG.sync.read(await tab.screenshot());
+  // Compared over the widest swatch's width: past a narrower one's edge, white.
+  const widest = Math.max(...swatches.map((swatch) => swatch.width));
+  const grey = ({ x, y, width, height, scale }) => {
+    const luma = [];
+    for (let dy = 0; dy < height; ++dy) {
+      for (let dx = 0; dx < widest; ++dx) {
+        const i = 4 * (Math.round((y + dy) * scale) * png.width + Math.round((x + dx) * scale));
+        luma.push(dx < width ? 0.2126 * png.data[i] + 0.7152 * png.data[i + 1] + 0.0722 * png.data[i + 2] : 255);
+      }
+    }
+    return luma;
+  };
+  const images = swatches.map((swatch) => ({ name: swatch.name, luma: grey(swatch) }));
+  const alike = [];
+  for (let a = 0; a < images.length; ++a) {
+    for (let b = a + 1; b < images.length; ++b) {
+      const apart = seenApart(images[a].luma, images[b].luma);
+      if (apart < 20) alike.push(`${images[a].name} and ${images[b].name}: ${apart} pixels apart`);
+    }
+  }
+  expect(alike, 'marks that look alike in greyscale').toEqual([]);
+});

@@ -72,10 +72,13 @@ export function readPage() {
     const role = el.dataset.role;
     const name = role === 'a' ? 'array' : role.startsWith('cell ') ? `cell [${role.split(' ')[1]}][${role.split(' ')[2]}]`
       : role;
-    const texts = [...el.querySelectorAll('text')].filter((t) => getComputedStyle(t).display !== 'none')
-      .map((t) => t.textContent);
+    const shown = (t) => getComputedStyle(t).display !== 'none';
+    const texts = [...el.querySelectorAll('text:not(.this-note)')].filter(shown).map((t) => t.textContent);
     if (el.classList.contains('focus')) focus.push(name);
-    if (el.classList.contains('this')) self.push(name);
+    // this, as the piece shows it: its outline and the word.
+    const note = el.querySelector('.this-note');
+    if (el.classList.contains('this') || (note && shown(note))) self.push(name);
+    if (el.classList.contains('this') !== Boolean(note && shown(note))) self.push(`${name}, without its word this`);
     if (getComputedStyle(el).visibility !== 'visible') continue;
     pieces[name] = { marks: markNames.filter((m) => el.classList.contains(m)), texts };
   }

@@ -293,6 +293,7 @@ std::string row_band(const Replay& replay, const Columns& at_x, std::size_t r, i
                       band_end)
         << rect(row_x, y, row_width, box_height, "head")
         << text(row_x + inner, y + line_height, "Array1D " + row_name(r))
+        << text(row_x + row_width - inner, y + line_height, "this", "this-note field")
         << address_or(row_x + inner, y + 2 * line_height, address, failed ? "maybe allocated" : row_not_printed)
         << field_text(row_x + inner, y + 3 * line_height, std::string(row_not_set), "unset", "size data")
         << fields_text(row_x + inner, y + 3 * line_height, Columns::size_field(trace), Columns::data_field(trace, r),
@@ -391,6 +392,7 @@ std::string picture(const Replay& replay)
         << text(margin + array_width - inner, array_y + 2 * line_height, "dangling", "dangling-note field")
         << text(margin + array_width - inner, array_y + line_height,
                 trace.ending == Ending::allocation_failed ? "never constructed" : "lifetime over", "ended-note field")
+        << text(margin + array_width - inner, array_y + 3 * line_height, "this", "this-note field")
         << segment(margin, array_y + box_height, margin + array_width, array_y, "cross")
         << arrow(margin + table_width / 2, array_y + box_height, margin + table_width / 2, table_y - arrow_gap,
                  "a rows")
@@ -868,37 +870,49 @@ std::string question_templates(const Replay& replay)
     return out;
 }
 
+// A mark of the legend, drawn by the rules that draw it in the picture.
+// `says`: its words in the text beside the picture, where a piece's own
+// texts do not already say it.
+std::string legend_item(const char* kind, const char* words, const char* says = nullptr, std::string_view extra = "",
+                        int width = 16)
+{
+    std::string item = says == nullptr ? std::string("<li>") : "<li data-says=\"" + std::string(says) + "\">";
+    return item + "<svg class=\"swatch " + kind + "\" viewBox=\"0 0 " + std::to_string(width) + " 12\" width=\"" +
+           std::to_string(width) + "\" aria-hidden=\"true\"><rect x=\"1\" y=\"1\" width=\"" +
+           std::to_string(width - 2) + "\" height=\"10\"/>" + std::string(extra) + "</svg>" + words + "</li>";
+}
+
 // What each mark of the picture means, scrolling on its own where a narrow
-// window leaves it too little room. The marks a piece's own texts do not
-// already say are also put in words in the text beside the picture
-// (data-says).
-constexpr std::string_view legend =
-    "<ul id=\"legend\" tabindex=\"0\" aria-label=\"What the marks mean\" hidden>"
-    "<li><span class=\"swatch region-stack\"></span>main's stack frame</li>"
-    "<li><span class=\"swatch region-heap\"></span>the heap</li>"
-    "<li><span class=\"swatch allocated\"></span>allocated, address not printed yet (dotted)</li>"
-    "<li><span class=\"swatch shown\"></span>address printed</li>"
-    "<li data-says=\"written by main\"><span class=\"swatch written\"></span>written (shows 1)</li>"
-    "<li data-says=\"read back by main\"><span class=\"swatch read\"></span>read back (thick)</li>"
-    "<li data-says=\"being destroyed\"><span class=\"swatch destroying\"></span>being destroyed (dotted)</li>"
-    "<li data-says=\"given back with delete\"><span class=\"swatch released\"></span>given back, contents gone "
-    "(hatched)</li>"
-    "<li data-says=\"its lifetime is over\"><span class=\"swatch ended\"></span>lifetime over, nothing given "
-    "back (crossed)</li>"
-    "<li data-says=\"a dangling pointer\"><span class=\"swatch dangling\"></span>dangling pointer (marked "
-    "dangling)</li>"
-    "<li data-says=\"maybe allocated: the trace cannot tell\"><span class=\"swatch uncertain\"></span>maybe "
-    "allocated: the trace cannot tell (dashed)</li>"
-    "<li data-says=\"taken back by the operating system\"><span class=\"swatch reclaimed\"></span>taken back by "
-    "the operating system (cross-hatched)</li>"
-    "<li data-says=\"what the current step is about\"><span class=\"swatch focus\"></span>what the step is "
-    "about (halo)</li>"
-    "<li data-says=\"this points here\"><span class=\"swatch this\"></span>this, of the innermost member "
-    "function (dashed)</li>"
-    "<li><span class=\"swatch origin\"></span>line that first printed the address (outlined)</li>"
-    "<li><span class=\"swatch match\"></span>lines printing it again</li>"
-    "<li><span class=\"swatch arrow\"></span>pointer</li>"
-    "</ul>";
+// window leaves it too little room. No two marks share their outline,
+// pattern or word, so that each still tells apart in greyscale.
+std::string legend()
+{
+    return "<ul id=\"legend\" tabindex=\"0\" aria-label=\"What the marks mean\" hidden>" +
+           legend_item("region-stack", "main's stack frame") + legend_item("region-heap", "the heap") +
+           legend_item("allocated", "allocated, address not printed yet (dotted)") +
+           legend_item("shown", "address printed") +
+           legend_item("written", "written (shows 1)", "written by main", R"(<text x="8" y="9.5">1</text>)") +
+           legend_item("read", "read back (thick)", "read back by main") +
+           legend_item("destroying", "being destroyed (dash-dotted)", "being destroyed") +
+           legend_item("released", "given back, contents gone (hatched)", "given back with delete") +
+           legend_item("ended", "lifetime over, nothing given back (crossed)", "its lifetime is over",
+                       R"(<line x1="1" y1="11" x2="15" y2="1"/>)") +
+           legend_item("dangling", "dangling pointer (struck through, marked dangling)", "a dangling pointer",
+                       R"(<line x1="1" y1="6" x2="15" y2="6"/>)") +
+           legend_item("uncertain", "maybe allocated: the trace cannot tell (dashed)",
+                       "maybe allocated: the trace cannot tell") +
+           legend_item("reclaimed", "taken back by the operating system (cross-hatched)",
+                       "taken back by the operating system") +
+           legend_item("focus", "what the step is about (halo)", "what the current step is about") +
+           legend_item("this", "this, of the innermost member function (marked this)", "this points here",
+                       R"(<text x="14" y="9.5" class="this-note">this</text>)", 28) +
+           legend_item("origin", "line that first printed the address (framed)") +
+           legend_item("match", "lines printing it again (bar at the left)", nullptr,
+                       R"(<line x1="2.5" y1="0" x2="2.5" y2="12"/>)") +
+           legend_item("arrow", "pointer", nullptr,
+                       R"svg(<line x1="1" y1="6" x2="14" y2="6" marker-end="url(#arrow)"/>)svg") +
+           "</ul>";
+}
 
 // The one rule for the keys, since the arrows could both step and scroll.
 constexpr std::string_view keys =
@@ -996,7 +1010,7 @@ std::string to_html(const Trace& trace)
          << "what the marks mean</button></div>\n"
          << R"(<div id="figure" tabindex="0" role="region" aria-label="The picture of memory">)" << picture(replay)
          << "</div>\n"
-         << legend << "\n</section>\n"
+         << legend() << "\n</section>\n"
          << heap_pane(replay) << "\n<section id=\"program\" aria-label=\"The program\">\n"
          << source_pane(running) << "\n<h2 id=\"stack-heading\">Call stack, innermost first</h2>\n"
          << "<ol id=\"stack\" tabindex=\"0\" aria-labelledby=\"stack-heading\"></ol>\n</section>\n</main>\n"

@@ -100,7 +100,8 @@
       const item = document.createElement('li');
       item.setAttribute('role', 'listitem');
       item.setAttribute('class', kinds.get(piece.id));
-      piece.querySelectorAll('text').forEach((text, k) => {
+      // this is said in the item's words, from the legend, not as a text of the piece.
+      piece.querySelectorAll('text:not(.this-note)').forEach((text, k) => {
         const span = item.appendChild(document.createElement('span'));
         span.setAttribute('class', text.getAttribute('class') || '');
         const value = text.classList.contains('value') ? 'value ' : '';
