@@ -86,3 +86,37 @@ test('a narrow window: the keys hint folds behind its button, and the program an
     .toMatch(/^\[1\] /);
   expect(await tab.evaluate(() => location.hash)).toBe('#2');
 });
+
+// One picture, though drawn in slices: what lines up in the program's
+// picture lines up on the screen, at every zoom and window size.
+for (const [width, height] of [[1280, 800], [1920, 1080], [390, 844]]) {
+  test(`4x2 at ${width} x ${height}: every slot, row object and column of cells has one left edge and width`, async ({ tab }) => {
+    const { url } = pageOf('4x2');
+    await tab.resize(width, height);
+    // The last step of the build, every piece drawn; a narrow window shows the picture.
+    await tab.goto(`${url}#13`);
+    if (width < 600) await tab.press('r');
+    for (const [how, button] of [['fitted'], ['zoomed in', '#zoom-in'], ['zoomed out twice', '#zoom-out']]) {
+      if (button) await tab.click(button);
+      if (how === 'zoomed out twice') await tab.click(button);
+      const columns = await tab.evaluate(async () => {
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        const edges = {};
+        for (const piece of document.querySelectorAll('#picture svg .piece')) {
+          const [kind, , column] = piece.dataset.role.split(' ');
+          const name = kind === 'cell' ? `column ${column}` : kind === 'table' ? 'slot' : kind;
+          if (!['slot', 'row', 'column'].includes(name.split(' ')[0])) continue;
+          const box = piece.querySelector('rect:not(.halo)').getBoundingClientRect();
+          (edges[name] ??= []).push([box.left, box.width]);
+        }
+        return edges;
+      });
+      expect(Object.keys(columns).length, `the columns drawn, ${how}`).toBeGreaterThanOrEqual(4);
+      for (const [name, boxes] of Object.entries(columns)) {
+        const spread = (k) => Math.max(...boxes.map((b) => b[k])) - Math.min(...boxes.map((b) => b[k]));
+        expect(spread(0), `the left edges of each ${name}, ${how}`).toBeLessThanOrEqual(0.5);
+        expect(spread(1), `the widths of each ${name}, ${how}`).toBeLessThanOrEqual(0.5);
+      }
+    }
+  });
+}

@@ -250,8 +250,11 @@ std::string open_band(int y, int height, int width, const char* region = nullptr
     if (region != nullptr) {
         out << " data-region=\"" << region << '"';
     }
-    out << R"( aria-hidden="true" viewBox="0 )" << y << ' ' << width << ' ' << height << "\" width=\"" << width
-        << "\" height=\"" << height << "\">\n";
+    // Scaled to the whole pixels the page gives each slice, across and down
+    // apart: scaled alike, a slice whose height was rounded more than its
+    // width would shrink and sit off to the side of the others.
+    out << R"( aria-hidden="true" preserveAspectRatio="none" viewBox="0 )" << y << ' ' << width << ' ' << height
+        << "\" width=\"" << width << "\" height=\"" << height << "\">\n";
     return out.str();
 }
 
