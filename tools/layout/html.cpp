@@ -892,25 +892,24 @@ std::string legend()
 {
     return "<ul id=\"legend\" tabindex=\"0\" aria-label=\"What the marks mean\" hidden>" +
            legend_item("region-stack", "main's stack frame") + legend_item("region-heap", "the heap") +
-           legend_item("allocated", "allocated, address not printed yet (dotted)") +
-           legend_item("shown", "address printed") +
+           legend_item("allocated", "allocated, not printed yet (dotted)") + legend_item("shown", "address printed") +
            legend_item("written", "written (shows 1)", "written by main", R"(<text x="8" y="9.5">1</text>)") +
            legend_item("read", "read back (thick)", "read back by main") +
            legend_item("destroying", "being destroyed (dash-dotted)", "being destroyed") +
            legend_item("released", "given back, contents gone (hatched)", "given back with delete") +
            legend_item("ended", "lifetime over, nothing given back (crossed)", "its lifetime is over",
                        R"(<line x1="1" y1="11" x2="15" y2="1"/>)") +
-           legend_item("dangling", "dangling pointer (struck through, marked dangling)", "a dangling pointer",
+           legend_item("dangling", "dangling pointer (marked dangling)", "a dangling pointer",
                        R"(<line x1="1" y1="6" x2="15" y2="6"/>)") +
            legend_item("uncertain", "maybe allocated: the trace cannot tell (dashed)",
                        "maybe allocated: the trace cannot tell") +
            legend_item("reclaimed", "taken back by the operating system (cross-hatched)",
                        "taken back by the operating system") +
            legend_item("focus", "what the step is about (halo)", "what the current step is about") +
-           legend_item("this", "this, of the innermost member function (marked this)", "this points here",
+           legend_item("this", "this, in the innermost member function (marked this)", "this points here",
                        R"(<text x="14" y="9.5" class="this-note">this</text>)", 28) +
-           legend_item("origin", "line that first printed the address (framed)") +
-           legend_item("match", "lines printing it again (bar at the left)", nullptr,
+           legend_item("origin", "first line printing an address (framed)") +
+           legend_item("match", "lines printing it again (left bar)", nullptr,
                        R"(<line x1="2.5" y1="0" x2="2.5" y2="12"/>)") +
            legend_item("arrow", "pointer", nullptr,
                        R"svg(<line x1="1" y1="6" x2="14" y2="6" marker-end="url(#arrow)"/>)svg") +
