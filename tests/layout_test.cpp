@@ -1567,6 +1567,10 @@ TEST_P(Practice, AsksEachKindFirstWhereItCanThenAgainAtMostOneStepInFive)
             EXPECT_GE(asked[k].step, asked[k - 1].step + 5) << asked[k].kind << " at step " << asked[k].step;
         }
         EXPECT_FALSE(asked[k].right.empty());
+        // A choice of the line before this one is the printed line, not the write step between.
+        if (asked[k].kind == "origin-line") {
+            EXPECT_GE(asked[k].choices.size(), 3U) << "at step " << asked[k].step;
+        }
     }
     ASSERT_EQ(first.size(), GetParam().firsts.size());
     for (const auto& [kind, statement, row, column] : GetParam().firsts) {

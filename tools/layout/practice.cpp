@@ -165,8 +165,12 @@ Question origin_line(const Replay& replay, const Lines& lines, std::size_t k)
     if (columns > 1) {
         offered.insert(*lines.find(Statement::element, r, c + 1 < columns ? c + 1 : c - 1));
     }
-    if (replay.steps()[k - 1].printed) {
-        offered.insert(k - 1);
+    // The printed line before this one: the write step comes between.
+    for (std::size_t before = k; before-- > 0;) {
+        if (replay.steps()[before].printed) {
+            offered.insert(before);
+            break;
+        }
     }
     Question question{.step = k,
                       .kind = "origin-line",
@@ -191,9 +195,9 @@ Question value(const Replay& replay, const Lines& lines, std::size_t k, Draw& dr
         return words({.step = k,
                       .kind = "value",
                       .ask = "What will a" + cell + " print?",
-                      .why = "main wrote 1 into every element, " + cell + " on " +
+                      .why = "main wrote 1 into every element, " + cell + " with a" + cell + " = 1; just before " +
                              lines.name(*lines.find(Statement::fill, read_row, read_column)) +
-                             ", and nothing has changed it since, so it prints 1."},
+                             " printed its address, and nothing has changed it since, so it prints 1."},
                      "1", {"0", "the address of " + cell, "whatever that memory held before"}, draw);
     }
     const Trace& trace = replay.trace();
