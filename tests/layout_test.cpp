@@ -1662,15 +1662,15 @@ TEST(Page, NamesEachMarkOfTheLegendByItsOwnWord)
     std::map<std::string, std::string> marks; // the word in brackets, and the mark it names
     for (const std::string& item : between(legend, R"(<svg class="swatch )", "</li>")) {
         const std::string mark = item.substr(0, item.find('"'));
-        const std::string words = item.substr(item.rfind('>') + 1);
-        if (words.ends_with(')')) {
-            const std::string word = words.substr(words.rfind('(') + 1);
+        const std::string said = item.substr(item.rfind('>') + 1);
+        if (said.ends_with(')')) {
+            const std::string word = said.substr(said.rfind('(') + 1);
             const auto [named, fresh] = marks.emplace(word, mark);
             EXPECT_TRUE(fresh) << "(" << word << " names both " << named->second << " and " << mark;
         }
     }
     for (const char* mark : {"allocated", "destroying", "uncertain", "this", "released", "dangling", "read"}) {
-        EXPECT_TRUE(std::ranges::any_of(marks, [&](const auto& named) { return named.second == mark; }))
+        EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [&](const auto& named) { return named.second == mark; }))
             << mark << " has no word of its own";
     }
 }

@@ -873,16 +873,18 @@ std::string question_templates(const Replay& replay)
     return out;
 }
 
-// A mark of the legend, drawn by the rules that draw it in the picture.
-// `says`: its words in the text beside the picture, where a piece's own
-// texts do not already say it.
+// A mark of the legend, drawn by the rules that draw it in the picture, in
+// a swatch of `width` by 12. `says`: its words in the text beside the
+// picture, where a piece's own texts do not already say it.
+constexpr int swatch_width = 16;
+constexpr int word_swatch_width = 28; // room for the word this
 std::string legend_item(const char* kind, const char* words, const char* says = nullptr, std::string_view extra = "",
-                        int width = 16)
+                        int width = swatch_width)
 {
-    std::string item = says == nullptr ? std::string("<li>") : "<li data-says=\"" + std::string(says) + "\">";
-    return item + "<svg class=\"swatch " + kind + "\" viewBox=\"0 0 " + std::to_string(width) + " 12\" width=\"" +
-           std::to_string(width) + "\" aria-hidden=\"true\"><rect x=\"1\" y=\"1\" width=\"" +
-           std::to_string(width - 2) + "\" height=\"10\"/>" + std::string(extra) + "</svg>" + words + "</li>";
+    std::string item = says == nullptr ? std::string("<li>") : R"(<li data-says=")" + std::string(says) + R"(">)";
+    return item + R"(<svg class="swatch )" + kind + R"(" viewBox="0 0 )" + std::to_string(width) + R"( 12" width=")" +
+           std::to_string(width) + R"(" aria-hidden="true"><rect x="1" y="1" width=")" + std::to_string(width - 2) +
+           R"(" height="10"/>)" + std::string(extra) + "</svg>" + words + "</li>";
 }
 
 // What each mark of the picture means, scrolling on its own where a narrow
@@ -890,7 +892,7 @@ std::string legend_item(const char* kind, const char* words, const char* says = 
 // pattern or word, so that each still tells apart in greyscale.
 std::string legend()
 {
-    return "<ul id=\"legend\" tabindex=\"0\" aria-label=\"What the marks mean\" hidden>" +
+    return R"(<ul id="legend" tabindex="0" aria-label="What the marks mean" hidden>)" +
            legend_item("region-stack", "main's stack frame") + legend_item("region-heap", "the heap") +
            legend_item("allocated", "allocated, not printed yet (dotted)") + legend_item("shown", "address printed") +
            legend_item("written", "written (shows 1)", "written by main", R"(<text x="8" y="9.5">1</text>)") +
@@ -907,7 +909,7 @@ std::string legend()
                        "taken back by the operating system") +
            legend_item("focus", "what the step is about (halo)", "what the current step is about") +
            legend_item("this", "this, in the innermost member function (marked this)", "this points here",
-                       R"(<text x="14" y="9.5" class="this-note">this</text>)", 28) +
+                       R"(<text x="14" y="9.5" class="this-note">this</text>)", word_swatch_width) +
            legend_item("origin", "first line printing an address (framed)") +
            legend_item("match", "lines printing it again (left bar)", nullptr,
                        R"(<line x1="2.5" y1="0" x2="2.5" y2="12"/>)") +
