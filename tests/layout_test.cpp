@@ -828,7 +828,7 @@ TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
               std::string::npos);
     // A table of no slots is still a real allocation.
     const Replay no_rows(layout::parse(joined(trace_lines(0, 2, base64))));
-    EXPECT_EQ(step_at(no_rows, "0.1").caption.find("nullptr for now"), std::string::npos);
+    EXPECT_EQ(step_at(no_rows, "0.1").caption.find("set to nullptr"), std::string::npos);
     EXPECT_NE(step_at(no_rows, "0.1").caption.find("new returns a real pointer, not nullptr"), std::string::npos);
     // With no row built, the operating system takes back the table alone.
     const std::string& ended = no_rows.steps().back().caption;
@@ -994,27 +994,37 @@ std::string span_text(const std::string& page, const std::string& id)
     return unescaped(without_tags(page.substr(start + open.size(), at - 6 - start - open.size())));
 }
 
-// A frame as the page writes it.
-std::string frame_text(const layout::Frame& frame)
+// A frame as a reader of the page sees it, and the source it points to,
+// whatever the order of its attributes and tags.
+std::string frame_seen(const std::string& item)
 {
-    std::string text = "data-function=\"" + frame.function + "\" data-file=\"" + std::string(frame.file) +
-                       "\" data-line=\"" + std::to_string(frame.line) + "\" data-last=\"" +
-                       std::to_string(frame.last_line) + "\" data-column=\"" + std::to_string(frame.first_column) +
-                       "\" data-last-column=\"" + std::to_string(frame.last_column) + "\"><b>" + frame.function +
-                       "</b> <span class=\"where\">" + std::string(frame.file) + ":" + std::to_string(frame.line) +
-                       "</span>";
+    std::string where;
+    for (const char* name :
+         {"data-function", "data-file", "data-line", "data-last", "data-column", "data-last-column"}) {
+        where += attribute(" " + item, name) + "|";
+    }
+    return where + unescaped(without_tags(item.substr(item.find('>') + 1)));
+}
+
+// The same, from the frame the program's source gives.
+std::string frame_expected(const layout::Frame& frame)
+{
+    std::string text = frame.function + "|" + std::string(frame.file) + "|" + std::to_string(frame.line) + "|" +
+                       std::to_string(frame.last_line) + "|" + std::to_string(frame.first_column) + "|" +
+                       std::to_string(frame.last_column) + "|" + frame.function + " " + std::string(frame.file) + ":" +
+                       std::to_string(frame.line);
     std::string values;
     for (const auto& value : frame.values) {
         values += (values.empty() ? "" : ", ") + value.name + " = " +
-                  (value.value ? std::to_string(*value.value) : "<i>not in the trace</i>");
+                  (value.value ? std::to_string(*value.value) : "not in the trace");
     }
     if (!values.empty()) {
-        text += " <span class=\"values\">" + values + "</span>";
+        text += " " + values;
     }
     if (frame.this_object == layout::Frame::Object::row) {
-        text += " <span class=\"this\">this: row object " + std::to_string(frame.this_row) + "</span>";
+        text += " this: row object " + std::to_string(frame.this_row);
     } else if (frame.this_object == layout::Frame::Object::array) {
-        text += " <span class=\"this\">this: a</span>";
+        text += " this: a";
     }
     return text;
 }
@@ -1052,7 +1062,7 @@ TEST_P(PageLines, CarryWhatTheReplayShowsAtEachLine)
         }
         const auto frames = program.stack_at(replay, step);
         std::vector<std::string> texts(frames.size());
-        std::transform(frames.begin(), frames.end(), texts.begin(), frame_text);
+        std::transform(frames.begin(), frames.end(), texts.begin(), frame_expected);
         // Each frame names the spans of the source that hold its running code, a line each.
         std::vector<std::string> shown = got[k].stack;
         for (std::size_t f = 0; f < std::min(shown.size(), frames.size()); ++f) {
@@ -1063,9 +1073,8 @@ TEST_P(PageLines, CarryWhatTheReplayShowsAtEachLine)
                 code += (code.empty() ? "" : "\n") + span_text(page, id);
             }
             EXPECT_EQ(code, running_text(layout::program_sources(), frames[f])) << "line " << k + 1;
-            const std::string named = " data-code=\"" + code_ids + "\"";
-            shown[f].erase(shown[f].find(named), named.size());
         }
+        std::transform(shown.begin(), shown.end(), shown.begin(), frame_seen);
         EXPECT_EQ(shown, texts) << "line " << k + 1;
     }
 }

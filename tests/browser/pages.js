@@ -517,6 +517,7 @@ export function readStack() {
   return {
     frames: [...document.querySelectorAll('#stack > li[data-file]')].map((li) => ({
       function: li.dataset.function, file: li.dataset.file, line: Number(li.dataset.line), text: li.textContent,
+      values: li.querySelector('.values')?.textContent ?? '',
     })),
     located: [...document.querySelectorAll('[aria-current="location"]')].map((el) => ({
       file: el.dataset.file, line: Number(el.dataset.line),

@@ -157,7 +157,12 @@ function checkMemory(seen, drawn, lines, n, run) {
 // program printed that line, called the allocator, wrote an element or
 // stored a row object's address. A step that happens only when the block's
 // allocation was the one that failed has gdb's record only when it was.
-function checkAgainstGdb(stacks, steps, records) {
+// What the trace cannot tell, and only that, may read "not in the trace":
+// how many rows main asked for, in a failed run, and the row length, where
+// no element and no finished row of none was printed.
+function checkAgainstGdb(stacks, steps, records, run) {
+  const unknown = new Set([...(run.failed ? ['n'] : []),
+    ...(run.columns === 0 && (run.rows === 0 || run.failed) ? ['m'] : [])]);
   const events = records.values();
   let blockFailed = null;
   stacks.forEach((seen, k) => {
@@ -172,11 +177,14 @@ function checkAgainstGdb(stacks, steps, records) {
       .toEqual(frames.map(({ function: f, file, line }) => ({ function: f, file, line })));
     expect(seen.located, `the statement at step ${k + 1}`).toEqual([{ file: frames[0].file, line: frames[0].line }]);
     frames.forEach((frame, depth) => {
-      for (const [value, number] of Object.entries(frame.values)) {
-        const shown = seen.frames[depth].text;
-        expect(shown.includes(`${value} = ${number}`) || shown.includes(`${value} = not in the trace`),
-          `step ${k + 1}, ${frame.function}: ${value} = ${number} in "${shown}"`).toBe(true);
+      const text = seen.frames[depth].values;
+      const shown = new Map(text ? text.split(', ').map((pair) => pair.split(' = ')) : []);
+      for (const [name, value] of shown) {
+        const known = String(frame.values[name]) === value || (unknown.has(name) && value === 'not in the trace');
+        expect(known, `step ${k + 1}, ${frame.function}: ${name} = ${frame.values[name]} in "${text}"`).toBe(true);
       }
+      expect([...shown.keys()].sort(), `step ${k + 1}, ${frame.function}: the values shown`)
+        .toEqual(Object.keys(frame.values).sort());
     });
   });
   expect(events.next().done, 'every record of gdb is a step of the page').toBe(true);
@@ -380,7 +388,7 @@ for (const run of walks) {
     const stores = { 'a[i][j] = 1;': 'write', 'rows[r] = new Array1D(m);': 'store' };
     expect(steps.map((step) => step.statement), 'the write and store steps')
       .toEqual(expected.steps.map((step) => stores[step.code[0]] ?? null));
-    if (run.gdb) checkAgainstGdb(stacks, steps, gdbFiles(run.test.slice('gdb.'.length)).records);
+    if (run.gdb) checkAgainstGdb(stacks, steps, gdbFiles(run.test.slice('gdb.'.length)).records, expected);
     if (run.learner) await learnerMoves(tab, { lines, url, expected });
     await expectNoProblems(tab, testInfo);
   });

@@ -11,7 +11,7 @@
 #                                              returned into rows[r] = ...
 # where a new that threw has the address null, and a delete has no size
 # unless it is the sized one.
-#   gdb -batch -x record_stack.py --args PROGRAM [ARG...]
+#   gdb -batch -x record_run.py --args PROGRAM [ARG...]
 # with RECORDS=file (where the records go), SOURCE_ROOT=dir (the tree whose
 # src/ counts as the program's own) and MAX_RECORDS=n (more records than the
 # run can make: past them it is a runaway, killed at once). Standard output must be unbuffered
