@@ -248,17 +248,18 @@ void Replay::construction()
          .this_piece = array_piece,
          .printed = false});
 
-    add({table_line(run.table),
-         "Array2D's constructor prints the row table's address before it builds any row. main's a, in main's stack "
-         "frame, holds that address in rows, and the row count in size." +
+    add({.text = table_line(run.table),
+         .caption =
+             "Array2D's constructor prints the row table's address before it builds any row. main's a, in main's stack "
+             "frame, holds that address in rows, and the row count in size." +
              std::string(n == 0 && !failed ? " This table has no slots, so there is no row to build." : ""),
-         {changed(table_piece, mark::shown), changed(array_piece, mark::shown)},
-         {table_piece},
-         {run.table},
-         Statement::table,
-         0,
-         0,
-         array_piece});
+         .changes = {changed(table_piece, mark::shown), changed(array_piece, mark::shown)},
+         .focus = {table_piece},
+         .prints = {run.table},
+         .statement = Statement::table,
+         .row = 0,
+         .column = 0,
+         .this_piece = array_piece});
 
     for (std::size_t r = 0; r < n; ++r) {
         allocate_row(r);
@@ -331,15 +332,15 @@ void Replay::element(std::size_t r, std::size_t k)
     if (k == 0) {
         changes.push_back(changed(row_piece(r), mark::set));
     }
-    add({element_line(address),
-         std::move(caption),
-         std::move(changes),
-         {cell_piece(r, k)},
-         {address},
-         Statement::element,
-         r,
-         k,
-         row_piece(r)});
+    add({.text = element_line(address),
+         .caption = std::move(caption),
+         .changes = std::move(changes),
+         .focus = {cell_piece(r, k)},
+         .prints = {address},
+         .statement = Statement::element,
+         .row = r,
+         .column = k,
+         .this_piece = row_piece(r)});
 }
 
 void Replay::row_object(std::size_t r)
@@ -381,15 +382,15 @@ void Replay::row_object(std::size_t r)
     if (r + 1 == n && run.ending != Ending::allocation_failed) {
         caption += " That was the last row: the array is built.";
     }
-    add({table_line(address),
-         std::move(caption),
-         {changed(row_piece(r), mark::shown)},
-         {row_piece(r)},
-         {address},
-         Statement::row_object,
-         r,
-         0,
-         array_piece});
+    add({.text = table_line(address),
+         .caption = std::move(caption),
+         .changes = {changed(row_piece(r), mark::shown)},
+         .focus = {row_piece(r)},
+         .prints = {address},
+         .statement = Statement::row_object,
+         .row = r,
+         .column = 0,
+         .this_piece = array_piece});
 }
 
 // The row that failed: the trace cannot tell whether its row object's
@@ -491,16 +492,16 @@ void Replay::out_of_range()
                                      : "row " + std::to_string(read_row) + " has no element " +
                                            std::to_string(read_column) + ", so Array1D's operator[]";
     const std::size_t refusing = no_row ? array_piece : row_piece(read_row);
-    add({std::string(format::out_of_range),
-         "main asks for " + cell_name(read_row, read_column) + ", but this array has " + rows_built(run) + ": " +
-             level + " calls index_out_of_range, which prints this message and calls exit.",
-         {changed(ending_piece, mark::shown)},
-         {refusing},
-         {},
-         no_row ? Statement::row_out_of_range : Statement::element_out_of_range,
-         read_row,
-         read_column,
-         refusing});
+    add({.text = std::string(format::out_of_range),
+         .caption = "main asks for " + cell_name(read_row, read_column) + ", but this array has " + rows_built(run) +
+                    ": " + level + " calls index_out_of_range, which prints this message and calls exit.",
+         .changes = {changed(ending_piece, mark::shown)},
+         .focus = {refusing},
+         .prints = {},
+         .statement = no_row ? Statement::row_out_of_range : Statement::element_out_of_range,
+         .row = read_row,
+         .column = read_column,
+         .this_piece = refusing});
 
     add({.text = "exit(EXIT_FAILURE)",
          .caption = "exit does not return. It runs check_output_written, which main registered with atexit, to flush "
@@ -536,25 +537,26 @@ void Replay::out_of_range()
 void Replay::ending()
 {
     const std::size_t read = cell_piece(read_row, read_column);
-    add({std::string(format::value),
-         "main reads " + cell_name(read_row, read_column) +
-             " back through both checked operators and prints its value, the 1 it wrote.",
-         {changed(read, mark::read)},
-         {read},
-         {},
-         Statement::value,
-         read_row,
-         read_column});
-    add({std::string(format::array_destroyed),
-         "main returns 0 from inside the try block, and leaving that block destroys a: Array2D's destructor runs, "
-         "with this pointing at a, and prints first. Then release() destroys the rows in order, from row 0.",
-         {changed(table_piece, mark::destroying), changed(array_piece, mark::destroying)},
-         {array_piece},
-         {},
-         Statement::array_destroyed,
-         0,
-         0,
-         array_piece});
+    add({.text = std::string(format::value),
+         .caption = "main reads " + cell_name(read_row, read_column) +
+                    " back through both checked operators and prints its value, the 1 it wrote.",
+         .changes = {changed(read, mark::read)},
+         .focus = {read},
+         .prints = {},
+         .statement = Statement::value,
+         .row = read_row,
+         .column = read_column});
+    add({.text = std::string(format::array_destroyed),
+         .caption =
+             "main returns 0 from inside the try block, and leaving that block destroys a: Array2D's destructor runs, "
+             "with this pointing at a, and prints first. Then release() destroys the rows in order, from row 0.",
+         .changes = {changed(table_piece, mark::destroying), changed(array_piece, mark::destroying)},
+         .focus = {array_piece},
+         .prints = {},
+         .statement = Statement::array_destroyed,
+         .row = 0,
+         .column = 0,
+         .this_piece = array_piece});
 }
 
 // One "Array1" per row, each followed by the two releases it leads to; then
@@ -575,15 +577,15 @@ void Replay::teardown(bool failed)
         } else {
             caption = "Then " + row_name(r) + "'s destructor prints.";
         }
-        add({std::string(format::row_destroyed),
-             std::move(caption),
-             {changed(row_piece(r), mark::destroying)},
-             {row_piece(r)},
-             {},
-             Statement::row_destroyed,
-             r,
-             0,
-             row_piece(r)});
+        add({.text = std::string(format::row_destroyed),
+             .caption = std::move(caption),
+             .changes = {changed(row_piece(r), mark::destroying)},
+             .focus = {row_piece(r)},
+             .prints = {},
+             .statement = Statement::row_destroyed,
+             .row = r,
+             .column = 0,
+             .this_piece = row_piece(r)});
 
         std::vector<Step::Change> block_released = block_changed(r, mark::released);
         block_released.push_back(changed(row_piece(r), mark::dangling));
