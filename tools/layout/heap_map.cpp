@@ -78,7 +78,7 @@ std::array<HeapMap::Piece, 2> row_of(const Replay& replay, std::size_t r, std::o
         block.bytes = int_bytes * *columns;
         block.size = bytes(*block.bytes);
     } else {
-        block.size = "4 bytes an element, for elements the trace does not count";
+        block.size = bytes(int_bytes) + " an element, for elements the trace does not count";
     }
     if (built && trace.columns > 0) {
         block.start = trace.rows[r].elements.front();

@@ -322,8 +322,10 @@ void Replay::element(std::size_t r, std::size_t k)
                                cell_name(r, k) + " is the block's start."
                          : cell_name(r, k) + " is the start of " + row_name(r) + "'s block.";
     } else if (k == 1) {
-        caption = cell_name(r, k) + " is " + bytes(int_bytes) + " after " + cell_name(r, 0) +
-                  (r == 0 ? ": an int takes 4 bytes here, and the elements of a block lie side by side." : ".");
+        caption =
+            cell_name(r, k) + " is " + bytes(int_bytes) + " after " + cell_name(r, 0) +
+            (r == 0 ? ": an int takes " + bytes(int_bytes) + " here, and the elements of a block lie side by side."
+                    : std::string("."));
     } else {
         caption = cell_name(r, k) + ", " + bytes(int_bytes) + " further on.";
     }
