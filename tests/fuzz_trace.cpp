@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
         const layout::Trace trace = layout::parse(text);
-        static_cast<void>(layout::Replay(trace));
-        static_cast<void>(layout::to_dot(trace));
+        const layout::Replay replay(trace);
+        static_cast<void>(layout::to_dot(replay));
         static_cast<void>(layout::summary(trace));
-        static_cast<void>(layout::to_html(trace));
+        static_cast<void>(layout::to_html(replay));
     } catch (const layout::Refusal&) {
         // Refusing is a fine answer; crashing or hanging is not.
     }

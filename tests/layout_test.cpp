@@ -27,6 +27,18 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// A trace's page and DOT picture, from one replay each, as the tool makes them.
+std::string page_of(const layout::Trace& trace)
+{
+    layout::refuse_past_page_size(trace);
+    return layout::to_html(layout::Replay(trace));
+}
+
+std::string dot_of(const layout::Trace& trace)
+{
+    return layout::to_dot(layout::Replay(trace));
+}
+
 std::string hex(std::uint64_t value)
 {
     std::ostringstream text;
@@ -146,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Picture, LinksEverySlotToItsRowAndBlockAndMarksWritesAndTheRead)
 {
-    const std::string dot = layout::to_dot(layout::parse(joined(trace_lines(4, 2, base64))));
+    const std::string dot = dot_of(layout::parse(joined(trace_lines(4, 2, base64))));
     EXPECT_EQ(dot.rfind("digraph layout {", 0), 0U);
     for (int r = 0; r < 4; ++r) {
         const std::string row = std::to_string(r);
@@ -162,21 +174,21 @@ TEST(Picture, LinksEverySlotToItsRowAndBlockAndMarksWritesAndTheRead)
 
 TEST(Picture, ShowsARunStoppedByABadIndexWithNothingRead)
 {
-    const std::string dot = layout::to_dot(layout::parse(joined(trace_lines(1, 2, base64))));
+    const std::string dot = dot_of(layout::parse(joined(trace_lines(1, 2, base64))));
     EXPECT_EQ(dot.find("read"), std::string::npos);
     EXPECT_NE(dot.find("stopped by &quot;Out of index range&quot;"), std::string::npos);
 }
 
 TEST(Picture, MarksTheOneCellReadAndNoCellOfARunWithoutWrites)
 {
-    const std::string torn_down = layout::to_dot(layout::parse(joined(trace_lines(4, 2, base64))));
+    const std::string torn_down = dot_of(layout::parse(joined(trace_lines(4, 2, base64))));
     EXPECT_EQ(occurrences(torn_down, "<b>read</b>"), 1U);
     EXPECT_EQ(occurrences(torn_down, R"(border="3")"), 1U);
 
     // Two rows built, then an allocation failed: four cells, none written.
-    const std::string failed = layout::to_dot(
-        layout::parse(joined({"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000",
-                              "[1]            3100", "[1]            3104", "[2]   2040", "Array1", "Array1"})));
+    const std::string failed =
+        dot_of(layout::parse(joined({"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000",
+                                     "[1]            3100", "[1]            3104", "[2]   2040", "Array1", "Array1"})));
     EXPECT_EQ(occurrences(failed, "<br/>3"), 4U) << "the four cells with their addresses";
     EXPECT_EQ(occurrences(failed, "written"), 0U);
     EXPECT_EQ(occurrences(failed, "lightblue"), 0U);
@@ -189,7 +201,7 @@ TEST(Picture, DrawsEveryRowWithItsSlotObjectAndCellsInOrder)
 {
     const Lines lines = trace_lines(3, 5, base64);
     const layout::Trace trace = layout::parse(joined(lines));
-    const std::string dot = layout::to_dot(trace);
+    const std::string dot = dot_of(trace);
     // The table's slots, in order, and nothing more.
     std::string slots;
     for (std::size_t r = 0; r < 3; ++r) {
@@ -1036,7 +1048,7 @@ TEST_P(PageLines, CarryWhatTheReplayShowsAtEachLine)
     const Lines& lines = GetParam().lines;
     const layout::Trace trace = layout::parse(joined(lines));
     const layout::Replay replay(trace);
-    const std::string page = layout::to_html(trace);
+    const std::string page = page_of(trace);
     const auto got = items(page, replay.piece_count());
     ASSERT_EQ(got.size(), replay.steps().size());
     const layout::Program program;
@@ -1091,7 +1103,7 @@ TEST(Page, HoldsTheProgramAndItsOwnScriptAndStyleAndFetchesNothing)
     const Lines lines = trace_lines(3, 5, base64);
     const layout::Trace trace = layout::parse(joined(lines));
     const layout::Replay replay(trace);
-    const std::string page = layout::to_html(trace);
+    const std::string page = page_of(trace);
 
     // Every line of the program's sources, in order, as it stands in the file.
     for (const layout::SourceFile& file : layout::program_sources()) {
@@ -1219,7 +1231,7 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
     const auto [n, m] = GetParam();
     const layout::Trace trace = layout::parse(joined(trace_lines(n, m, base64)));
     const layout::Replay replay(trace);
-    const std::string page = layout::to_html(trace);
+    const std::string page = page_of(trace);
     const auto drawn = pieces(page);
     ASSERT_EQ(drawn.size(), replay.piece_count());
     // The slices tile the picture from the top, each right under the one before.
@@ -1401,7 +1413,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PageDrawing,
 TEST(Page, IsRebuiltFromTheParsedTraceSoLineEndsDoNotReachIt)
 {
     const Lines lines = trace_lines(4, 2, base32);
-    EXPECT_EQ(layout::to_html(layout::parse(joined(lines, "\r\n"))), layout::to_html(layout::parse(joined(lines))));
+    EXPECT_EQ(page_of(layout::parse(joined(lines, "\r\n"))), page_of(layout::parse(joined(lines))));
 }
 
 // The heap by address: the pieces in address order with the sizes the trace
@@ -1524,18 +1536,18 @@ TEST(Page, EscapesWhatItQuotes)
 {
     EXPECT_EQ(layout::escaped(R"(<b a="1">&</b>)"), "&lt;b a=&quot;1&quot;&gt;&amp;&lt;/b&gt;");
     // The heading quotes the index message.
-    const std::string page = layout::to_html(layout::parse(joined(trace_lines(1, 2, base64))));
+    const std::string page = page_of(layout::parse(joined(trace_lines(1, 2, base64))));
     EXPECT_NE(page.find("stopped by &quot;Out of index range&quot;\n<div id=\"views\""), std::string::npos);
 }
 
 TEST(Page, DrawsUpTo64By64InUnder5MBAndRefusesMore)
 {
-    const std::string largest = layout::to_html(layout::parse(joined(trace_lines(64, 64, 0xfffffffffff00000))));
+    const std::string largest = page_of(layout::parse(joined(trace_lines(64, 64, 0xfffffffffff00000))));
     EXPECT_LT(largest.size(), 5U << 20U);
     for (const auto& [rows, columns, size] : {std::tuple{std::size_t{65}, std::size_t{1}, "65 rows x 1 element"},
                                               std::tuple{std::size_t{1}, std::size_t{65}, "1 row x 65 elements"}}) {
         try {
-            layout::to_html(layout::parse(joined(trace_lines(rows, columns, base64))));
+            page_of(layout::parse(joined(trace_lines(rows, columns, base64))));
             ADD_FAILURE() << size << " accepted";
         } catch (const layout::PageTooLarge& error) {
             EXPECT_EQ(std::string(error.what()),
@@ -1650,7 +1662,7 @@ TEST(Page, SaysWhatTheOneBlockAndTheMapCanAndCannotTell)
                   {"As one int[", "data-rows="}},
              Case{"4x2", trace_lines(4, 2, base64), {"As one int[4][2]: 32 bytes"}, {"not valid C++"}},
          }) {
-        const std::string page = layout::to_html(layout::parse(joined(run.lines)));
+        const std::string page = page_of(layout::parse(joined(run.lines)));
         const std::string block = between(page, R"(<div id="one-block")", "</div>").at(0);
         const std::string map = between(page, R"(<div id="map")", "</div>").at(0);
         for (const std::string& text : run.says) {
@@ -1666,7 +1678,7 @@ TEST(Page, SaysWhatTheOneBlockAndTheMapCanAndCannotTell)
 // dotted, dashed and the rest each name one mark only.
 TEST(Page, NamesEachMarkOfTheLegendByItsOwnWord)
 {
-    const std::string page = layout::to_html(layout::parse(joined(trace_lines(4, 2, base64))));
+    const std::string page = page_of(layout::parse(joined(trace_lines(4, 2, base64))));
     const std::string legend = between(page, R"(<ul id="legend")", "</ul>").at(0);
     std::map<std::string, std::string> marks; // the word in brackets, and the mark it names
     for (const std::string& item : between(legend, R"(<svg class="swatch )", "</li>")) {

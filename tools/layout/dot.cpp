@@ -18,9 +18,9 @@ constexpr std::string_view heading = R"(<td bgcolor="lightgrey">)";
 
 // Every label is built from numbers and fixed words only, so nothing in a
 // trace can reach the DOT text unescaped. The picture is the run's last state.
-std::string to_dot(const Trace& trace)
+std::string to_dot(const Replay& replay)
 {
-    const Replay replay(trace);
+    const Trace& trace = replay.trace();
     const std::vector<unsigned> marks = replay.marks_after(replay.steps().size());
     std::ostringstream dot;
     dot << "digraph layout {\n"

@@ -927,14 +927,19 @@ constexpr std::string_view keys =
 
 } // namespace
 
-std::string to_html(const Trace& trace)
+void refuse_past_page_size(const Trace& trace)
 {
     if (trace.rows.size() > max_page_rows || trace.columns > max_page_columns) {
         throw PageTooLarge("--html draws at most " + counted(max_page_rows, "row") + " and " +
                            counted(max_page_columns, "element") + " per row; this trace has " +
                            dimensions(trace.rows.size(), trace.columns));
     }
-    const Replay replay(trace);
+}
+
+std::string to_html(const Replay& replay)
+{
+    const Trace& trace = replay.trace();
+    refuse_past_page_size(trace);
     const std::string title = shape(trace);
 
     std::ostringstream page;

@@ -1,6 +1,7 @@
 #ifndef LAYOUT_HTML_HPP
 #define LAYOUT_HTML_HPP
 
+#include "replay.hpp"
 #include "trace.hpp"
 
 #include <cstddef>
@@ -22,7 +23,11 @@ public:
 // One self-contained HTML page that replays the trace line by line: the trace,
 // the picture of its memory as an inline SVG, and a caption for each line.
 // Throws PageTooLarge past max_page_rows x max_page_columns.
-std::string to_html(const Trace& trace);
+std::string to_html(const Replay& replay);
+
+// Throws PageTooLarge for a trace past that size: checked before a replay of
+// it is built.
+void refuse_past_page_size(const Trace& trace);
 
 // The page's style sheet and script, kept in files of their own, and the
 // SHA-256 digest of each in base64, as the page's Content-Security-Policy

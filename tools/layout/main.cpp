@@ -80,11 +80,13 @@ std::string output_of(const layout::Trace& trace, layout::Output output)
     case layout::Output::check:
         return layout::summary(trace) + "\n";
     case layout::Output::html:
-        return layout::to_html(trace);
+        // A page too large is refused before its replay is built.
+        layout::refuse_past_page_size(trace);
+        return layout::to_html(layout::Replay(trace));
     case layout::Output::dot:
         break;
     }
-    return layout::to_dot(trace);
+    return layout::to_dot(layout::Replay(trace));
 }
 
 } // namespace
