@@ -101,5 +101,5 @@ function drawnOnOpening(tab) {
   } };
 }
 
-// The name of the engine a project runs in, as the README's table has it.
+// The name of the engine a project runs in, as docs/testing.md's table has it.
 export const title = (engine) => engines[engine].title;
