@@ -799,8 +799,8 @@
     const marks = new Map();
     let applied = 0;
     const clamp = (value, most) => Math.min(Math.max(value, 0), Math.max(most, 0));
-    const box = (piece) => {
-      const rect = piece.querySelector('rect:not(.halo)');
+    const box = (piece, which = 'rect:not(.halo)') => {
+      const rect = piece.querySelector(which);
       return { x: rect.x.baseVal.value, y: rect.y.baseVal.value, width: rect.width.baseVal.value,
         height: rect.height.baseVal.value };
     };
@@ -817,9 +817,10 @@
       // As much as fits to the piece's left, where what points to it is,
       // and the piece in the middle from top to bottom.
       if (about && fits < readable) {
+        // Its halo whole, as the page draws it round the box.
+        const halo = box(about, 'rect.halo');
         const at = box(about);
-        const halo = 6;
-        view.x = clamp(Math.min(at.x - halo, at.x + at.width + halo - view.width), natural.width - view.width);
+        view.x = clamp(Math.min(halo.x, halo.x + halo.width - view.width), natural.width - view.width);
         view.y = clamp(at.y + at.height / 2 - view.height / 2, natural.height - view.height);
       }
       svg.setAttribute('viewBox', `${view.x} ${view.y} ${view.width} ${view.height}`);
