@@ -1588,8 +1588,16 @@ TEST_P(Practice, AsksEachKindFirstWhereItCanThenAgainAtMostOneStepInFive)
             EXPECT_GE(asked[k].step, asked[k - 1].step + 5) << asked[k].kind << " at step " << asked[k].step;
         }
         EXPECT_FALSE(asked[k].right.empty());
-        // A choice of the line before this one is the printed line, not the write step between.
+        // Among the choices, the printed line before this one, not the
+        // write step between; three at least.
         if (asked[k].kind == "origin-line") {
+            std::size_t before = asked[k].step - 1;
+            while (!replay.steps()[before].printed) {
+                --before;
+            }
+            EXPECT_TRUE(std::any_of(asked[k].choices.begin(), asked[k].choices.end(),
+                                    [&](const auto& choice) { return choice.value == "l" + std::to_string(before); }))
+                << "at step " << asked[k].step;
             EXPECT_GE(asked[k].choices.size(), 3U) << "at step " << asked[k].step;
         }
     }

@@ -96,9 +96,11 @@ for (const [width, height] of [[1280, 800], [1920, 1080], [390, 844]]) {
     // The last step of the build, every piece drawn; a narrow window shows the picture.
     await tab.goto(`${url}#13`);
     if (width < 600) await tab.press('r');
-    for (const [how, button] of [['fitted'], ['zoomed in', '#zoom-in'], ['zoomed out twice', '#zoom-out']]) {
-      if (button) await tab.click(button);
-      if (how === 'zoomed out twice') await tab.click(button);
+    const scales = [];
+    for (const [how, buttons] of [['fitted', []], ['zoomed in', ['#zoom-in']], ['zoomed out twice', ['#zoom-out', '#zoom-out']]]) {
+      for (const button of buttons) await tab.click(button);
+      scales.push((await tab.evaluate(pictureState)).scale);
+      expect(new Set(scales).size, `a scale of its own, ${how}`).toBe(scales.length);
       const columns = await tab.evaluate(async () => {
         await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
         const edges = {};

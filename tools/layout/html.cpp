@@ -140,6 +140,13 @@ std::string rect(int x, int y, int width, int height, const char* css_class = nu
     return out.str();
 }
 
+// ` name="value"`, or nothing for an empty value: a large trace has
+// thousands of steps that would carry empty ones.
+std::string attribute(std::string_view name, const std::string& value)
+{
+    return value.empty() ? std::string() : " " + std::string(name) + "=\"" + value + "\"";
+}
+
 // A text of the picture; `says` is how the text beside the picture puts it,
 // where the text alone would not be clear.
 std::string text(int x, int y, const std::string& content, const char* css_class = nullptr, const char* says = nullptr)
@@ -509,10 +516,6 @@ std::string trace_item(const Step& step, AddressIds& address_id, const std::stri
     std::vector<std::size_t> prints(step.prints.size());
     std::transform(step.prints.begin(), step.prints.end(), prints.begin(), std::ref(address_id));
     const std::string this_piece = step.this_piece ? std::to_string(*step.this_piece) : "";
-    // An empty attribute is left out: a large trace has thousands.
-    const auto attribute = [](std::string_view name, const std::string& value) {
-        return value.empty() ? std::string() : " " + std::string(name) + "=\"" + value + "\"";
-    };
     // The two steps that store a value, for the page's readers.
     const std::string stores = step.statement == Statement::write   ? "write"
                                : step.statement == Statement::store ? "store"
@@ -881,10 +884,10 @@ constexpr int word_swatch_width = 28; // room for the word this
 std::string legend_item(const char* kind, const char* words, const char* says = nullptr, std::string_view extra = "",
                         int width = swatch_width)
 {
-    std::string item = says == nullptr ? std::string("<li>") : R"(<li data-says=")" + std::string(says) + R"(">)";
-    return item + R"(<svg class="swatch )" + kind + R"(" viewBox="0 0 )" + std::to_string(width) + R"( 12" width=")" +
-           std::to_string(width) + R"(" aria-hidden="true"><rect x="1" y="1" width=")" + std::to_string(width - 2) +
-           R"(" height="10"/>)" + std::string(extra) + "</svg>" + words + "</li>";
+    return "<li" + attribute("data-says", says == nullptr ? "" : says) + R"(><svg class="swatch )" + kind +
+           R"(" viewBox="0 0 )" + std::to_string(width) + R"( 12" width=")" + std::to_string(width) +
+           R"(" aria-hidden="true"><rect x="1" y="1" width=")" + std::to_string(width - 2) + R"(" height="10"/>)" +
+           std::string(extra) + "</svg>" + words + "</li>";
 }
 
 // What each mark of the picture means, scrolling on its own where a narrow

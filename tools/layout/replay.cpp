@@ -257,8 +257,6 @@ void Replay::construction()
          .focus = {table_piece},
          .prints = {run.table},
          .statement = Statement::table,
-         .row = 0,
-         .column = 0,
          .this_piece = array_piece});
 
     for (std::size_t r = 0; r < n; ++r) {
@@ -391,7 +389,6 @@ void Replay::row_object(std::size_t r)
          .prints = {address},
          .statement = Statement::row_object,
          .row = r,
-         .column = 0,
          .this_piece = array_piece});
 }
 
@@ -499,7 +496,6 @@ void Replay::out_of_range()
                     ": " + level + " calls index_out_of_range, which prints this message and calls exit.",
          .changes = {changed(ending_piece, mark::shown)},
          .focus = {refusing},
-         .prints = {},
          .statement = no_row ? Statement::row_out_of_range : Statement::element_out_of_range,
          .row = read_row,
          .column = read_column,
@@ -544,7 +540,6 @@ void Replay::ending()
                     " back through both checked operators and prints its value, the 1 it wrote.",
          .changes = {changed(read, mark::read)},
          .focus = {read},
-         .prints = {},
          .statement = Statement::value,
          .row = read_row,
          .column = read_column});
@@ -554,10 +549,7 @@ void Replay::ending()
              "with this pointing at a, and prints first. Then release() destroys the rows in order, from row 0.",
          .changes = {changed(table_piece, mark::destroying), changed(array_piece, mark::destroying)},
          .focus = {array_piece},
-         .prints = {},
          .statement = Statement::array_destroyed,
-         .row = 0,
-         .column = 0,
          .this_piece = array_piece});
 }
 
@@ -583,10 +575,8 @@ void Replay::teardown(bool failed)
              .caption = std::move(caption),
              .changes = {changed(row_piece(r), mark::destroying)},
              .focus = {row_piece(r)},
-             .prints = {},
              .statement = Statement::row_destroyed,
              .row = r,
-             .column = 0,
              .this_piece = row_piece(r)});
 
         std::vector<Step::Change> block_released = block_changed(r, mark::released);
