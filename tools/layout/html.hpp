@@ -29,10 +29,12 @@ std::string to_html(const Replay& replay);
 // it is built.
 void refuse_past_page_size(const Trace& trace);
 
-// The page's style sheet and script, kept in files of their own, and the
-// SHA-256 digest of each in base64, as the page's Content-Security-Policy
-// names them: the build computes both.
+// The page's fixed markup, with a {{slot}} for each part the tool writes,
+// and its style sheet and script, kept in files of their own; and the SHA-256
+// digest of the style and the script in base64, as the page's
+// Content-Security-Policy names them: the build computes both.
 namespace assets {
+extern const std::string_view markup;
 extern const std::string_view style;
 extern const std::string_view style_sha256;
 extern const std::string_view script;

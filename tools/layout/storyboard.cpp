@@ -1,5 +1,7 @@
 #include "storyboard.hpp"
 
+#include "markup.hpp"
+#include "page_format.hpp"
 #include "wording.hpp"
 
 #include <algorithm>
@@ -50,15 +52,22 @@ std::string place(const Replay& replay, std::size_t k)
 }
 
 // The innermost frame's statement, its lines numbered.
-std::string statement(const Replay& replay, const Program& program, const Step& step)
+Markup statement(const Replay& replay, const Program& program, const Step& step)
 {
     const std::vector<Frame> frames = program.stack_at(replay, step);
     if (frames.empty()) {
-        return R"(<p class="statement">No frame: the process has ended, and no statement of the program runs.</p>)";
+        return Element("p")
+            .set("class", "statement")
+            .add("No frame: the process has ended, and no statement of the program runs.")
+            .done();
     }
     const Frame& frame = frames.front();
-    std::string out = R"(<pre class="statement"><span class="where">)" + escaped(frame.function) + ", " +
-                      escaped(frame.file) + ":" + std::to_string(frame.line) + "</span>";
+    Element out("pre");
+    out.set("class", "statement")
+        .add(Element("span")
+                 .set("class", "where")
+                 .add(frame.function + ", " + std::string(frame.file) + ":" + std::to_string(frame.line))
+                 .done());
     for (const SourceFile& file : program_sources()) {
         if (file.path != frame.file) {
             continue;
@@ -74,11 +83,12 @@ std::string statement(const Replay& replay, const Program& program, const Step& 
             const std::size_t start = std::max(cut, n == frame.line ? frame.first_column - 1 : cut);
             const std::size_t end =
                 std::clamp(n == frame.last_line ? frame.last_column : text.size(), start, text.size());
-            out += "\n" + escaped(text.substr(cut, start - cut)) + R"(<span class="running">)" +
-                   escaped(text.substr(start, end - start)) + "</span>" + escaped(text.substr(end));
+            out.add("\n" + std::string(text.substr(cut, start - cut)))
+                .add(Element("span").set("class", "running").add(text.substr(start, end - start)).done())
+                .add(text.substr(end));
         }
     }
-    return out + "</pre>";
+    return out.done();
 }
 
 } // namespace
@@ -117,18 +127,31 @@ std::vector<std::size_t> storyboard_steps(const Replay& replay)
 std::string storyboard(const Replay& replay, const Program& program)
 {
     const std::vector<std::size_t> steps = storyboard_steps(replay);
-    std::string out = R"(<section id="storyboard" aria-label="The run's key steps, for print"><h1>)" +
-                      escaped(shape(replay.trace())) + ": the run in " + counted(steps.size(), "frame") + "</h1><p>" +
-                      escaped(summary(replay.trace())) + "</p>\n";
+    Element out("section");
+    out.set("id", page::storyboard)
+        .set("aria-label", "The run's key steps, for print")
+        .add(Element("h1").add(shape(replay.trace()) + ": the run in " + counted(steps.size(), "frame")).done())
+        .add(Element("p").add(summary(replay.trace())).done());
     for (const std::size_t k : steps) {
         const Step& step = replay.steps()[k];
         // The picture is drawn by the page's script, around the step's first piece in focus.
-        out += R"(<figure class="frame" data-step=")" + std::to_string(k) + R"("><figcaption><b>)" + place(replay, k) +
-               ":</b> <code>" + escaped(step.text) + R"(</code></figcaption><div class="frame-text"><p>)" +
-               escaped(step.caption) + "</p>" + statement(replay, program, step) +
-               R"(</div><svg class="frame-picture" aria-hidden="true"></svg></figure>)" + "\n";
+        out.add(Element("figure")
+                    .set("class", "frame")
+                    .set(page::step_number, k)
+                    .add(Element("figcaption")
+                             .add(Element("b").add(place(replay, k) + ":").done())
+                             .add(" ")
+                             .add(Element("code").add(step.text).done())
+                             .done())
+                    .add(Element("div")
+                             .set("class", "frame-text")
+                             .add(Element("p").add(step.caption).done())
+                             .add(statement(replay, program, step))
+                             .done())
+                    .add(Element("svg").set("class", "frame-picture").set("aria-hidden", "true").done())
+                    .done());
     }
-    return out + "</section>";
+    return out.done().text;
 }
 
 } // namespace layout
