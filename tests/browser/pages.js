@@ -210,11 +210,13 @@ export function mapState() {
 export function traceLineState() {
   const trace = document.getElementById('trace');
   const hiding = trace.classList.contains('hide-unprinted');
-  const shown = [...trace.querySelectorAll('li')].filter((li) => !(hiding && li.classList.contains('unprinted')));
+  // A step not printed has a place N.k, which its id carries.
+  const unprinted = (li) => li.id.includes('.');
+  const shown = [...trace.querySelectorAll('li')].filter((li) => !(hiding && unprinted(li)));
   const current = trace.querySelector('li.current');
   let k = shown.indexOf(current);
-  while (k > 0 && shown[k].classList.contains('unprinted')) --k;
-  while (shown[k].classList.contains('unprinted')) ++k;
+  while (k > 0 && unprinted(shown[k])) --k;
+  while (unprinted(shown[k])) ++k;
   const text = trace.querySelector('.numbers').firstChild;
   const rows = text.data.split('\n');
   const start = rows.slice(0, k).reduce((sum, row) => sum + row.length + 1, 0);
@@ -491,10 +493,7 @@ export function layoutProblems(wide, switching = true) {
     if (!frameInView()) wrong.push('the innermost frame out of view');
   } else {
     // The lines printing the same address: in view, or linked from the caption.
-    let printedLines = 0;
-    let after = 0;
-    const labels = items.map((li) => (li.classList.contains('unprinted') ? `${printedLines}.${++after}`
-      : (after = 0, String(++printedLines))));
+    const labels = items.map((li) => li.id.slice(1)); // each step's place, as its id carries it
     for (const li of document.querySelectorAll('#trace li.origin, #trace li.match')) {
       const name = labels[items.indexOf(li)];
       if (!inView(li, trace) && !caption.querySelector(`a[href="#${name}"]`)) wrong.push(`line ${name} not reached`);
@@ -537,13 +536,13 @@ export function readStack() {
 // many lines are shown, how many printed and numbered, and whether the steps
 // not printed stand indented from the printed lines.
 export function readTraceList() {
-  const firstPrinted = document.querySelector('#trace li:not(.unprinted)');
+  const firstPrinted = document.querySelector('#trace li:not([id*="."])');
   return {
     pressed: document.getElementById('unprinted').getAttribute('aria-pressed'),
     visible: [...document.querySelectorAll('#trace li')].filter((li) => li.getClientRects().length > 0).length,
-    printed: document.querySelectorAll('#trace li:not(.unprinted)').length,
+    printed: document.querySelectorAll('#trace li:not([id*="."])').length,
     numbers: document.querySelector('#trace .numbers').textContent.split('\n').filter(Boolean).length,
-    indented: [...document.querySelectorAll('#trace li.unprinted')].every((li) =>
+    indented: [...document.querySelectorAll('#trace li[id*="."]')].every((li) =>
       parseFloat(getComputedStyle(li).paddingLeft) > parseFloat(getComputedStyle(firstPrinted).paddingLeft)),
   };
 }

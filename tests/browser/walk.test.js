@@ -382,8 +382,10 @@ for (const run of walks) {
         .toEqual(expected.steps[k].code.includes('}') ? [brace] : []);
     });
     const steps = await tab.evaluate(() => [...document.querySelectorAll('#trace li')].map((li) => ({
-      printed: !li.classList.contains('unprinted'), call: li.dataset.call || null, case: li.dataset.case || null,
+      place: li.id.slice(1), printed: !li.id.includes('.'), call: li.dataset.call || null, case: li.dataset.case || null,
       statement: li.dataset.statement || null })));
+    expect(steps.map((step) => step.place), "each step's place, as its id carries it")
+      .toEqual(expected.steps.map((step) => step.label));
     // The steps that store a value say which store it is.
     const stores = { 'a[i][j] = 1;': 'write', 'rows[r] = new Array1D(m);': 'store' };
     expect(steps.map((step) => step.statement), 'the write and store steps')

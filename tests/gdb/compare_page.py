@@ -24,49 +24,56 @@ The page's steps, printed and not, must be gdb's events in gdb's order:
   allocation there: its number is its place among gdb's calls of new, and a
   size the page gives is the size new was asked for.
 """
-import html
 import json
+import pathlib
 import re
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+import page_format  # noqa: E402
 
-def attributes(text):
-    return {name: html.unescape(value) for name, value in re.findall(r'([a-z-]+)="([^"]*)"', text)}
+
+def frames_of(template, values):
+    """A stack template's frames, its <var> slots filled from values in order."""
+    frames = []
+    for frame in template.find_all("li"):
+        shown = {"function": frame.get("data-function"), "file": frame.get("data-file"),
+                 "line": int(frame.get("data-line")), "values": {}, "unknown": set(), "this": None}
+        shown_values = frame.find("span", "values")
+        if shown_values:
+            name = None
+            for child in shown_values.children:
+                if isinstance(child, str):
+                    found = re.search(r"(\w+) = $", child)
+                    name = found.group(1) if found else name
+                elif child.tag == "var":
+                    shown["values"][name] = int(next(values))
+                elif child.tag == "i":
+                    shown["unknown"].add(name)
+        this = frame.find("span", "this")
+        if this:
+            shown["this"] = "".join(child if isinstance(child, str) else next(values) for child in this.children)
+            shown["this"] = shown["this"].removeprefix("this: ")
+        frames.append(shown)
+    return frames
 
 
-def page_steps(page):
-    templates = {}
-    for number, body in re.findall(r'<template id="stack(\d+)">(.*?)</template>', page, re.S):
-        templates[number] = [(attributes(tag), text) for tag, text in re.findall(r'<li ([^>]*)>(.*?)</li>', body, re.S)]
-    roles = {number: role for number, role in re.findall(r'<g id="p(\d+)" class="[^"]*" data-role="([^"]*)"', page)}
+def page_steps(root):
+    templates = {element.get("id")[len("stack"):]: element
+                 for element in root.find_all("template") if element.get("id", "").startswith("stack")}
+    roles = {element.get("id")[1:]: element.get("data-role") for element in root.find_all("g", "piece")}
     steps = []
-    for tag, text in re.findall(r'<li ([^>]*data-stack="[^"]*"[^>]*)>(.*?)</li>', page, re.S):
-        attribute = attributes(tag)
-        stack = attribute["data-stack"].split(" ")
+    for item in root.find(id="trace").find_all("li"):
+        place = item.get("id")[1:]
+        stack = item.get("data-stack").split(" ")
         values = iter(stack[1:])
-        frames = []
-        for frame, frame_text in templates[stack[0]]:
-            shown = {"function": frame["data-function"], "file": frame["data-file"], "line": int(frame["data-line"]),
-                     "values": {}, "unknown": set(), "this": None}
-            filled = re.sub(r"<var></var>", lambda _: next(values), frame_text)
-            values_text = re.search(r'<span class="values">(.*?)</span>', filled)
-            if values_text:
-                for name, value in re.findall(r"(\w+) = (-?\d+|<i>not in the trace</i>)", values_text.group(1)):
-                    if value.startswith("<i>"):
-                        shown["unknown"].add(name)
-                    else:
-                        shown["values"][name] = int(value)
-            this = re.search(r'<span class="this">this: (.*?)</span>', filled)
-            shown["this"] = html.unescape(this.group(1)) if this else None
-            frames.append(shown)
-        changes = []
-        for change in filter(None, attribute.get("data-marks", "").split(";")):
-            piece, sign, names = re.match(r"(\d+)([+-])(.*)", change).groups()
-            changes.append((roles[piece], sign, names.split(" ")))
-        printed = "unprinted" not in attribute.get("class", "")
-        steps.append({"printed": printed, "text": html.unescape(re.sub(r"<[^>]*>", "", text)).strip(),
-                      "call": attribute.get("data-call"), "case": attribute.get("data-case"),
-                      "statement": attribute.get("data-statement"),
+        frames = frames_of(templates[stack[0]], values)
+        changes = [(roles[str(piece)], sign, names) for piece, sign, names in page_format.marks_of(
+            item.get("data-marks", ""))]
+        text = "".join(child for child in item.children if isinstance(child, str)).strip()
+        steps.append({"printed": "." not in place, "place": place, "text": text,
+                      "call": item.get("data-call"), "case": item.get("data-case"),
+                      "statement": item.get("data-statement"),
                       "frames": frames, "changes": changes})
     return steps
 
@@ -185,16 +192,8 @@ class Comparison:
     def run(self):
         events = iter(enumerate(self.records, 1))
         block_failed = None  # for the row that failed: whether it was its block's allocation
-        label = "0"
-        after = 0
         for step in self.steps:
-            if step["printed"]:
-                label = str(int(label.split(".")[0]) + 1)
-                after = 0
-                where = f"line {label} ({step['text']})"
-            else:
-                after += 1
-                where = f"step {label.split('.')[0]}.{after} ({step['text']})"
+            where = f"{'line' if step['printed'] else 'step'} {step['place']} ({step['text']})"
             for role, sign, names in step["changes"]:
                 marks = self.marks.setdefault(role, set())
                 (marks.update if sign == "+" else marks.difference_update)(names)
@@ -241,29 +240,29 @@ class Comparison:
         self.printed_addresses()
 
 
-def map_problems(records, page):
+def map_problems(records, root):
     """The map's placed pieces against gdb's calls of new."""
     news = [r for r in records if r.get("call", "").startswith("new")]
-    strip = re.search(r'<ol class="strip">(.*?)</ol>', page, re.S)
-    entries = re.findall(r'<li class="entry[^"]*" ([^>]*)>.*?allocation (\d+)', strip.group(1)) if strip else []
+    strip = root.find("ol", "strip")
+    entries = list(strip.find_all("li", "entry")) if strip else []
     problems = [] if entries else ["the map places no piece"]
-    for tag, number in entries:
-        entry = attributes(tag)
-        at = [k for k, record in enumerate(news) if record["address"] == int(entry["data-start"], 16)]
+    for entry in entries:
+        number = entry.get("data-allocation")
+        at = [k for k, record in enumerate(news) if record["address"] == int(entry.get("data-start"), 16)]
         if len(at) != 1:
-            problems.append(f"the map's {entry['data-role']} is at no address gdb's new gave")
+            problems.append(f"the map's {entry.get('data-role')} is at no address gdb's new gave")
             continue
         if int(number) != at[0] + 1:
-            problems.append(f"the map's {entry['data-role']} is allocation {number}, gdb's call {at[0] + 1} of new")
-        if entry["data-bytes"] and int(entry["data-bytes"]) != news[at[0]]["size"]:
-            problems.append(f"the map's {entry['data-role']} is {entry['data-bytes']} bytes, "
+            problems.append(f"the map's {entry.get('data-role')} is allocation {number}, gdb's call {at[0] + 1} of new")
+        if entry.get("data-bytes") and int(entry.get("data-bytes")) != news[at[0]]["size"]:
+            problems.append(f"the map's {entry.get('data-role')} is {entry.get('data-bytes')} bytes, "
                             f"gdb's new was asked for {news[at[0]]['size']}")
     return problems
 
 
 def main():
     records = [json.loads(line) for line in open(sys.argv[1])]
-    page = open(sys.argv[2], encoding="utf-8").read()
+    page = page_format.parse(open(sys.argv[2], encoding="utf-8").read())
     steps = page_steps(page)
     comparison = Comparison(records, steps)
     comparison.run()

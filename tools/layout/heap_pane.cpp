@@ -77,6 +77,7 @@ Markup map_entry(const HeapMap::Piece& piece, bool placed, const MapScale& scale
         .set(page::role, piece.role)
         .set_if(page::start, placed ? address_text(*piece.start) : "")
         .set(page::bytes, piece.bytes ? std::to_string(*piece.bytes) : "")
+        .set(page::allocation, piece.allocation)
         .set(page::first_piece, piece.first)
         .set(page::last_piece, piece.last);
     if (placed) {

@@ -108,7 +108,8 @@ Markup trace_item(const Step& step, AddressIds& address_id, const std::string& s
                                     : step.statement == Statement::store ? "store"
                                                                          : "";
     Element item("li");
-    item.set_if(page::statement, stores)
+    item.set("id", std::string(page::step_id) + place_name(step))
+        .set_if(page::statement, stores)
         .set_if(page::marks, marks)
         .set_if(page::focus, joined(step.focus))
         .set_if(page::this_piece, step.this_piece ? std::to_string(*step.this_piece) : "")
@@ -119,10 +120,7 @@ Markup trace_item(const Step& step, AddressIds& address_id, const std::string& s
         return item.add(step.text).done();
     }
     item.set_if(page::call, call_text(step)).set_if(page::happens, happens_text(step.happens));
-    return item.set("class", "unprinted")
-        .add(Element("span").set("class", "tag").add("not printed").done())
-        .add(" " + step.text)
-        .done();
+    return item.add(Element("span").set("class", "tag").add("not printed").done()).add(" " + step.text).done();
 }
 
 // Practice mode's questions, one template each, with the step it comes
@@ -237,6 +235,11 @@ std::string to_html(const Replay& replay)
     lines += part->done();
     templates += question_templates(replay);
 
+    // The steps' names, their place and the printed line they follow left as slots.
+    const std::string lines_printed = std::to_string(replay.printed_lines());
+    const std::string label_line = escaped(step_label("{place}", "", lines_printed, true));
+    const std::string label_step = escaped(step_label("{place}", "{line}", lines_printed, false));
+    const std::string label_first = escaped(step_label("{place}", "0", lines_printed, false));
     const std::string title = escaped(shape(trace));
     const std::string summary_text = escaped(summary(trace));
     const std::string caption = escaped(replay.steps().front().caption);
@@ -252,6 +255,9 @@ std::string to_html(const Replay& replay)
                                       {"summary", summary_text},
                                       {"trace", lines.text},
                                       {"caption", caption},
+                                      {"label-line", label_line},
+                                      {"label-step", label_step},
+                                      {"label-first", label_first},
                                       {"picture", drawing.text},
                                       {"heap", heap.text},
                                       {"source", source.text},

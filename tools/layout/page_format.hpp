@@ -12,6 +12,9 @@ namespace layout::page {
 inline constexpr std::string_view piece_id = "p";
 inline constexpr std::string_view code_id = "c";
 inline constexpr std::string_view stack_id = "stack";
+// A trace item is "s" and its place: "s24" for printed line 24, "s24.1" for
+// the first step not printed after it.
+inline constexpr std::string_view step_id = "s";
 inline constexpr std::string_view picture = "picture";
 inline constexpr std::string_view memory = "memory";
 inline constexpr std::string_view legend = "legend";
@@ -22,7 +25,6 @@ inline constexpr std::string_view source = "source";
 inline constexpr std::string_view storyboard = "storyboard";
 
 // A trace item's attributes.
-inline constexpr std::string_view place = "data-place"; // "N" for printed line N, "N.k" for the k-th step after it
 inline constexpr std::string_view statement = "data-statement";
 inline constexpr std::string_view marks = "data-marks";
 inline constexpr std::string_view focus = "data-focus";

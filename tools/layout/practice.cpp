@@ -69,14 +69,9 @@ std::string words_value(std::size_t k)
 // The lines as the page numbers them, and where the steps of a statement are.
 class Lines {
 public:
-    explicit Lines(const Replay& replay) : steps(replay.steps())
-    {
-        std::size_t printed = 0;
-        std::transform(steps.begin(), steps.end(), std::back_inserter(numbers),
-                       [&printed](const Step& step) { return step.printed ? ++printed : 0; });
-    }
+    explicit Lines(const Replay& replay) : steps(replay.steps()) {}
 
-    [[nodiscard]] std::string name(std::size_t step) const { return "line " + std::to_string(numbers[step]); }
+    [[nodiscard]] std::string name(std::size_t step) const { return "line " + place_name(steps[step]); }
 
     [[nodiscard]] std::optional<std::size_t> find(Statement statement, std::size_t row, std::size_t column = 0) const
     {
@@ -90,7 +85,6 @@ public:
 
 private:
     const std::vector<Step>& steps;
-    std::vector<std::size_t> numbers;
 };
 
 // Word choices, the right one at a place the draw picks.

@@ -159,11 +159,19 @@ std::vector<unsigned> Replay::marks_after(std::size_t steps) const
     return marks;
 }
 
+std::string place_name(const Step& step)
+{
+    return std::to_string(step.line) + (step.printed ? "" : "." + std::to_string(step.after));
+}
+
 void Replay::add(Step step)
 {
     for (const auto& change : step.changes) {
         current[change.piece] = change.marks;
     }
+    const Step* const before = all_steps.empty() ? nullptr : &all_steps.back();
+    step.line = (before != nullptr ? before->line : 0) + (step.printed ? 1 : 0);
+    step.after = step.printed ? 0 : (before != nullptr && !before->printed ? before->after : 0) + 1;
     all_steps.push_back(std::move(step));
 }
 

@@ -100,7 +100,16 @@ struct Step {
     std::optional<std::size_t> this_piece{};
     bool printed = true;
     Happens happens = Happens::always;
+    // Its place in the run, set as it is added: the printed lines up to it,
+    // and, for a step not printed, which one it is after the last of them,
+    // from 1: line 24 is 24 and 0, the step after it 24 and 1.
+    std::size_t line{};
+    std::size_t after{};
 };
+
+// A step's place as the page's address names it: "24" for line 24, "24.1"
+// for the first step not printed after it, "0.1" for one before line 1.
+std::string place_name(const Step& step);
 
 // The picture of a trace, step by step: every piece has its place from the
 // start, and each step changes the marks of a few.
@@ -111,6 +120,8 @@ public:
     [[nodiscard]] const Trace& trace() const noexcept { return run; }
     [[nodiscard]] std::size_t piece_count() const noexcept { return slot_piece(band_count()); }
     [[nodiscard]] const std::vector<Step>& steps() const noexcept { return all_steps; }
+    // How many lines the trace prints.
+    [[nodiscard]] std::size_t printed_lines() const noexcept { return all_steps.empty() ? 0 : all_steps.back().line; }
 
     // The marks of every piece once the first `steps` steps have been shown.
     [[nodiscard]] std::vector<unsigned> marks_after(std::size_t steps) const;

@@ -26,29 +26,12 @@ std::optional<std::size_t> first_of(const Replay& replay, Statement statement, s
     return std::nullopt;
 }
 
-// The step's name as the page gives it: "Line 3 of 27", or "Step 24.1, not
-// printed, after line 24 of 27".
-std::string place(const Replay& replay, std::size_t k)
+// The step's name as the page gives it: "Line 3 of 27".
+std::string label(const Replay& replay, std::size_t k)
 {
-    const std::vector<Step>& steps = replay.steps();
-    const auto printed = static_cast<std::size_t>(
-        std::count_if(steps.begin(), steps.end(), [](const Step& step) { return step.printed; }));
-    std::size_t line = 0;
-    std::size_t after = 0;
-    for (std::size_t s = 0; s <= k; ++s) {
-        if (steps[s].printed) {
-            ++line;
-            after = 0;
-        } else {
-            ++after;
-        }
-    }
-    const std::string of = " of " + std::to_string(printed);
-    if (after == 0) {
-        return "Line " + std::to_string(line) + of;
-    }
-    return "Step " + std::to_string(line) + "." + std::to_string(after) + ", not printed, " +
-           (line == 0 ? "before line 1" : "after line " + std::to_string(line)) + of;
+    const Step& step = replay.steps()[k];
+    return step_label(place_name(step), std::to_string(step.line), std::to_string(replay.printed_lines()),
+                      step.printed);
 }
 
 // The innermost frame's statement, its lines numbered.
@@ -139,7 +122,7 @@ std::string storyboard(const Replay& replay, const Program& program)
                     .set("class", "frame")
                     .set(page::step_number, k)
                     .add(Element("figcaption")
-                             .add(Element("b").add(place(replay, k) + ":").done())
+                             .add(Element("b").add(label(replay, k) + ":").done())
                              .add(" ")
                              .add(Element("code").add(step.text).done())
                              .done())

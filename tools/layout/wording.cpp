@@ -84,6 +84,16 @@ std::string summary(const Trace& trace)
     return shape(trace) + ", " + counted(trace.writes, "write") + ", " + matched + ", " + ending_text(trace);
 }
 
+std::string step_label(std::string_view place, std::string_view line, std::string_view lines, bool printed)
+{
+    const std::string of = " of " + std::string(lines);
+    if (printed) {
+        return "Line " + std::string(place) + of;
+    }
+    return "Step " + std::string(place) + ", not printed, " +
+           (line == "0" ? std::string("before line 1") : "after line " + std::string(line)) + of;
+}
+
 std::string escaped(std::string_view text)
 {
     std::string out;

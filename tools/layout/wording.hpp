@@ -39,6 +39,12 @@ std::array<std::string, 2> ending_note(const Trace& trace);
 // One line, such as "4 rows x 2 elements, 8 writes, every address matched, torn down".
 std::string summary(const Trace& trace);
 
+// A step's name as the page gives it: "Line 3 of 27", or "Step 24.1, not
+// printed, after line 24 of 27" ("before line 1" after line 0). `place` is
+// its place name, `line` the printed line it follows, `lines` how many the
+// trace prints.
+std::string step_label(std::string_view place, std::string_view line, std::string_view lines, bool printed);
+
 // Text as it may stand in HTML, in an element or a quoted attribute, and in
 // Graphviz's HTML-like labels.
 std::string escaped(std::string_view text);

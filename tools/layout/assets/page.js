@@ -8,20 +8,12 @@
   const lines = document.querySelectorAll('#trace li');
   const total = lines.length;
   const traceList = document.getElementById('trace');
-  // Each step's name: the printed line's number N, or N.k for the k-th step
-  // not printed after line N (0.k before line 1).
-  const labels = [];
-  let printedCount = 0;
-  let after = 0;
-  lines.forEach((item) => {
-    if (item.classList.contains('unprinted')) labels.push(printedCount + '.' + ++after);
-    else {
-      labels.push(String(++printedCount));
-      after = 0;
-    }
-  });
+  // Each step's place, from its id: the printed line's number N, or N.k for
+  // the k-th step not printed after line N (0.k before line 1).
+  const labels = Array.from(lines, (item) => item.id.slice(1));
+  const printedCount = labels.filter((label) => !label.includes('.')).length;
   const stepOf = new Map(labels.map((label, k) => [label, k + 1]));
-  const isPrinted = (n) => !lines[n - 1].classList.contains('unprinted');
+  const isPrinted = (n) => !labels[n - 1].includes('.');
   let hiding = false; // steps not printed hidden: only the printed lines are stepped through
   // The line numbers, beside the list rather than as its markers: a browser
   // redoes every marker of a long list when one item changes.
@@ -48,7 +40,7 @@
       .join('\n');
     // Each part's height while out of view; and drawn once more, even one
     // drawn while the page was still loading, at its height now.
-    const shownLines = hiding ? 'li:not(.unprinted)' : 'li';
+    const shownLines = hiding ? 'li:not([id*="."])' : 'li';
     for (const part of parts) part.style.setProperty('--lines', part.querySelectorAll(shownLines).length);
     drawAllParts(traceList);
   };
@@ -433,10 +425,9 @@
     for (const [element, value] of located) if (wasLocated.get(element) !== value) element.setAttribute('aria-current', value);
     const label = labels[n - 1];
     const printedBefore = label.split('.')[0];
-    counter.textContent = (label.includes('.')
-      ? 'Step ' + label + ', not printed, ' + (printedBefore === '0' ? 'before line 1' : 'after line ' + printedBefore) +
-        ' of ' + printedCount
-      : 'Line ' + label + ' of ' + printedCount) + ': ';
+    const { labelLine, labelStep, labelFirst } = traceList.dataset;
+    counter.textContent = (isPrinted(n) ? labelLine : printedBefore === '0' ? labelFirst : labelStep)
+      .replace('{place}', label).replace('{line}', printedBefore) + ': ';
     // A link focused in the caption goes with it; the focus stays in the caption.
     const linkFocused = caption.contains(document.activeElement) && document.activeElement !== caption;
     caption.replaceChildren(counter, step.caption, linkLines(first, again));
