@@ -523,6 +523,11 @@ TEST_P(ReplayedRun, StepsThroughWhatTheProgramDoesAndDrawsEachPieceOnlyWhileItLi
     }
     EXPECT_EQ(printed, lines);
     ASSERT_EQ(got, expected_events(lines));
+    // Each step's place, as the page names it: counted here from the steps printed or not.
+    std::vector<std::string> places;
+    std::transform(steps.begin(), steps.end(), std::back_inserter(places), layout::place_name);
+    EXPECT_EQ(places, labels(replay));
+    EXPECT_EQ(replay.printed_lines(), lines.size());
 
     const std::size_t rows = replay.trace().rows.size();
     const std::size_t columns = replay.trace().columns;
