@@ -1,0 +1,93 @@
+import { state } from './state.js';
+import { traceList, lines } from './trace.js';
+import { figure, fit, fitScale, setScale, zoomIn, zoomOut } from './picture.js';
+import { mapPane } from './heap.js';
+import { practiceButton, answer, chooseNumber, togglePractice } from './practice.js';
+import { drawStoryboard } from './print.js';
+import { show, showAddress, go, firstStep, lastStep, togglePlay, hideButton, toggleHiding, narrow, view,
+  viewButtons } from './navigation.js';
+
+// A button that shows or hides a part of the page.
+function folding(button, part, open) {
+  const set = (shown) => {
+    part.hidden = !shown;
+    button.setAttribute('aria-expanded', String(shown));
+  };
+  set(open);
+  button.addEventListener('click', () => set(part.hidden));
+}
+const roomy = matchMedia('(min-width: 1100px) and (min-height: 1000px)').matches;
+folding(document.getElementById('keys-button'), document.getElementById('keys'), roomy);
+folding(document.getElementById('marks'), document.getElementById('legend'), roomy);
+
+// The pieces and lines themselves answer too: a piece of the picture or of
+// the map, a line of the trace.
+figure.addEventListener('click', (event) => {
+  const piece = event.target.closest('g.piece');
+  if (piece && state.asking) answer(piece.id);
+});
+mapPane.addEventListener('click', (event) => {
+  const entry = event.target.closest('[data-first]');
+  if (entry && state.asking) answer('p' + entry.dataset.first);
+});
+traceList.addEventListener('click', (event) => {
+  const item = event.target.closest('li');
+  if (!item) return;
+  const k = Array.prototype.indexOf.call(lines, item);
+  if (state.asking) answer('l' + k);
+  else show(k + 1);
+});
+
+document.getElementById('first').addEventListener('click', () => show(firstStep()));
+document.getElementById('back').addEventListener('click', () => go(-1));
+document.getElementById('next').addEventListener('click', () => go(1));
+document.getElementById('last').addEventListener('click', () => show(lastStep()));
+document.getElementById('play').addEventListener('click', togglePlay);
+hideButton.addEventListener('click', toggleHiding);
+document.getElementById('zoom-in').addEventListener('click', zoomIn);
+document.getElementById('zoom-out').addEventListener('click', zoomOut);
+document.getElementById('fit').addEventListener('click', fit);
+practiceButton.addEventListener('click', togglePractice);
+for (const [name, button] of Object.entries(viewButtons)) button.addEventListener('click', () => view(name));
+window.addEventListener('hashchange', showAddress);
+
+// The rule the page states: the left and right arrows step wherever the
+// focus is; with Shift they scroll the focused pane sideways instead. The
+// up and down arrows are left to the browser, which scrolls the focused pane.
+const sideways = (direction) => () => {
+  const pane = document.activeElement;
+  if (pane && pane.tabIndex === 0 && pane.scrollWidth > pane.clientWidth) {
+    pane.scrollLeft += direction * 40; // not scrollBy, for WebKitGTK, as in scrollPanes
+  }
+};
+// A key for a view does nothing in a wide window, which shows them all, and
+// is left to the browser there.
+const narrowView = (name) => (narrow() ? view(name) : false);
+const keys = {
+  ArrowRight: () => go(1),
+  ArrowLeft: () => go(-1),
+  Home: () => show(firstStep()),
+  End: () => show(lastStep()),
+  ' ': togglePlay,
+  '+': zoomIn,
+  '=': zoomIn,
+  '-': zoomOut,
+  0: fit,
+  p: () => narrowView('program'),
+  r: () => narrowView('run'),
+  m: () => narrowView('map'),
+};
+for (let k = 1; k <= 9; ++k) keys[k] = chooseNumber(k);
+// + is a shifted key on many keyboards.
+const shifted = { ArrowRight: sideways(1), ArrowLeft: sideways(-1), '+': zoomIn };
+document.addEventListener('keydown', (event) => {
+  const action = (event.shiftKey ? shifted : keys)[event.key];
+  if (!action || event.altKey || event.ctrlKey || event.metaKey) return;
+  if (action() !== false) event.preventDefault();
+});
+
+setScale(fitScale());
+// Drawn as the page is printed: the frames' copies would otherwise cost every step a little.
+window.addEventListener('beforeprint', drawStoryboard, { once: true });
+if (new URLSearchParams(location.search).has('practice')) togglePractice();
+showAddress();

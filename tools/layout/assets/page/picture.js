@@ -1,0 +1,137 @@
+import { state } from './state.js';
+import { applyChanges } from './marks.js';
+import { steps } from './trace.js';
+import { mapPane, oneBlock } from './heap.js';
+import { narrow, revealStep } from './navigation.js';
+
+export const figure = document.getElementById('figure');
+const picture = document.getElementById('picture');
+export const pieces = Array.from(picture.querySelectorAll('svg .piece'));
+export const kinds = new Map(pieces.map((piece) => [piece.id, piece.getAttribute('class')]));
+const regions = { stack: ", in main's stack frame", heap: ', on the heap' };
+// The marks the legend puts in words, for the text beside the picture.
+const says = new Map(
+  Array.from(document.querySelectorAll('#legend [data-says]'), (item) => [
+    item.querySelector('.swatch').classList[1],
+    item.dataset.says,
+  ]),
+);
+
+// Each piece as text: its own texts, which its marks show or hide as in the
+// picture, and the words for its marks. The items go in groups, each drawn
+// only near the view, which the list never is: a browser then redoes the
+// group of an item changed, not the whole list.
+const memory = document.getElementById('memory');
+const groupSize = 64;
+let group = null;
+const described = new Map(
+  pieces.map((piece, index) => {
+    if (index % groupSize === 0) {
+      group = memory.appendChild(document.createElement('div'));
+      group.setAttribute('role', 'none');
+    }
+    const item = document.createElement('li');
+    item.setAttribute('role', 'listitem');
+    item.setAttribute('class', kinds.get(piece.id));
+    // this is said in the item's words, from the legend, not as a text of the piece.
+    piece.querySelectorAll('text:not(.this-note)').forEach((text, k) => {
+      const span = item.appendChild(document.createElement('span'));
+      span.setAttribute('class', text.getAttribute('class') || '');
+      const value = text.classList.contains('value') ? 'value ' : '';
+      span.textContent = (k ? ', ' : '') + (text.dataset.says || value + text.textContent);
+    });
+    const region = item.appendChild(document.createElement('span'));
+    region.className = 'region';
+    region.textContent = regions[piece.closest('[data-region]')?.dataset.region] || '';
+    const said = item.appendChild(document.createElement('span'));
+    said.className = 'says';
+    group.appendChild(item);
+    return [piece.id, { item, said }];
+  }),
+);
+
+// Each piece's marks as the steps shown so far left them, by id.
+export const pieceMarks = new Map(pieces.map((piece) => [piece.id, new Set()]));
+let applied = 0;
+export function marksAt(n, touched) {
+  for (; applied < n; ++applied) applyChanges(pieceMarks, steps[applied].changes, true, touched);
+  for (; applied > n; --applied) applyChanges(pieceMarks, steps[applied - 1].changes, false, touched);
+}
+// A piece's marks at a step, with whether the step is about it.
+export const marksOf = (piece, marks, step) => [...marks].join(' ') + (step.focus.includes(piece) ? ' focus' : '') +
+  (step.self === piece ? ' this' : '');
+
+// The pieces touched, drawn with their marks at the step, in the picture
+// and in the text beside it.
+const drawn = new Map();
+export function drawPieces(step, touched) {
+  for (const id of touched) {
+    const piece = document.getElementById(id);
+    const marks = marksOf(piece, pieceMarks.get(id), step);
+    if (drawn.get(id) === marks) continue;
+    drawn.set(id, marks);
+    piece.setAttribute('class', kinds.get(id) + ' ' + marks);
+    // A dangling pointer's arrow, and the field it leaves from, say so themselves.
+    const dangles = pieceMarks.get(id).has('dangling');
+    for (const pointer of piece.querySelectorAll('[data-pointer], [data-field~="rows"], [data-field~="data"]')) {
+      pointer.classList.toggle('dangling', dangles);
+    }
+    const { item, said } = described.get(id);
+    item.setAttribute('class', kinds.get(id) + ' ' + marks);
+    // In the legend's order, however the marks came.
+    const has = new Set(marks.split(' '));
+    said.textContent = [...says].filter(([name]) => has.has(name)).map(([, text]) => ', ' + text).join('');
+  }
+}
+
+// The picture's scale: as large as fits the pane, up to its own size, while
+// its text stays readable; or as the learner zoomed it, kept from step to
+// step.
+export const bands = Array.from(picture.querySelectorAll('svg.band'), (band) => ({
+  band,
+  width: Number(band.getAttribute('width')),
+  height: Number(band.getAttribute('height')),
+}));
+export const natural = { width: bands.length ? bands[0].width : 1,
+  height: bands.reduce((sum, b) => sum + b.height, 0) };
+const sizes = getComputedStyle(document.documentElement);
+const pictureText = parseFloat(sizes.getPropertyValue('--picture-text'));
+export const readable = parseFloat(sizes.getPropertyValue('--readable-text')) / pictureText;
+const zooms = { step: 1.25, least: 0.25, most: 4, fitMost: 1.25 };
+const fitButton = document.getElementById('fit');
+const scaleText = document.getElementById('scale');
+export function fitScale() {
+  const width = figure.offsetWidth - 2 * figure.clientLeft;
+  const height = figure.offsetHeight - 2 * figure.clientTop;
+  // In steps of 5 %, so that the scale reads plainly and a picture that fits is drawn at 100 %.
+  const fits = Math.floor(Math.min(zooms.fitMost, width / natural.width, height / natural.height) * 20) / 20;
+  return Math.max(fits, readable);
+}
+export function setScale(asked) {
+  const next = Math.min(Math.max(asked, zooms.least), zooms.most);
+  if (next !== state.scale) {
+    state.scale = next;
+    for (const { band, width, height } of bands) {
+      band.style.width = Math.floor(width * next) + 'px';
+      band.style.height = Math.floor(height * next) + 'px';
+    }
+    scaleText.textContent = Math.round(next * 100) + ' %';
+    // The map and the one block zoom with it, their text the picture's size.
+    for (const pane of [mapPane, oneBlock]) pane.style.fontSize = pictureText * next + 'px';
+  }
+  fitButton.setAttribute('aria-pressed', String(state.fitting));
+  if (state.line) revealStep();
+}
+export function fit() {
+  state.fitting = true;
+  setScale(fitScale());
+}
+function zoom(factor) {
+  state.fitting = false;
+  setScale(state.scale * factor);
+}
+export const zoomIn = () => zoom(zooms.step);
+export const zoomOut = () => zoom(1 / zooms.step);
+new ResizeObserver(() => {
+  if (state.fitting && !(narrow() && state.shownView !== 'run')) setScale(fitScale());
+}).observe(figure);

@@ -1,0 +1,76 @@
+import { state } from './state.js';
+import { lines, parts } from './trace.js';
+import { show, pause, main } from './navigation.js';
+
+// Practice mode: the page holds a step back, asks its question, and shows
+// the step with the verdict once answered. The lines ahead stay hidden.
+export const practiceButton = document.getElementById('practice');
+const panel = document.getElementById('practice-panel');
+const questionBox = document.getElementById('question');
+export const verdict = document.getElementById('verdict');
+const score = document.getElementById('score');
+// Each question by the step, from 1, it comes before.
+export const questionAt = new Map(Array.from(document.querySelectorAll('template.question'),
+  (template) => [Number(template.dataset.step) + 1, template]));
+const results = new Map();
+const sheet = document.styleSheets[0];
+const ahead = sheet.cssRules[sheet.insertRule('#trace li.none-ahead { visibility: hidden; }', sheet.cssRules.length)];
+let aheadSelector = '#trace li.none-ahead';
+// A change of selector restyles the whole page: made only when it differs.
+export function hideAhead() {
+  let selector = '#trace li.none-ahead';
+  if (state.practising && state.line) {
+    const item = lines[state.line - 1];
+    const part = Array.prototype.indexOf.call(parts, item.parentElement) + 1;
+    const place = Array.prototype.indexOf.call(item.parentElement.children, item) + 1;
+    selector = `#trace ol:nth-of-type(${part}) > li:nth-child(n+${place + 1}), ` +
+      `#trace ol:nth-of-type(n+${part + 1}) > li`;
+  }
+  if (selector !== aheadSelector) ahead.selectorText = aheadSelector = selector;
+}
+export function ask(template, target) {
+  pause();
+  state.asking = { template, target };
+  questionBox.replaceChildren(template.content.cloneNode(true));
+  questionBox.dataset.kind = template.dataset.kind;
+  questionBox.hidden = false;
+  verdict.hidden = true;
+  main.classList.add('asking');
+  questionBox.focus({ preventScroll: true });
+}
+export function endQuestion() {
+  state.asking = null;
+  questionBox.hidden = true;
+  questionBox.replaceChildren();
+  delete questionBox.dataset.kind;
+  main.classList.remove('asking');
+}
+export function answer(value) {
+  const { template, target } = state.asking;
+  const right = template.dataset.right.split(' ').includes(value);
+  results.set(template, right);
+  show(target);
+  verdict.dataset.right = String(right);
+  verdict.textContent = (right ? 'Right. ' : 'Not right. ') + template.dataset.why;
+  verdict.hidden = false;
+  score.textContent = [...results.values()].filter(Boolean).length + ' of ' + results.size;
+}
+export function togglePractice() {
+  state.practising = !state.practising;
+  practiceButton.setAttribute('aria-pressed', String(state.practising));
+  panel.hidden = !state.practising;
+  main.classList.toggle('practising', state.practising);
+  if (state.asking) endQuestion();
+  verdict.hidden = true;
+  hideAhead();
+}
+// The k-th choice's answer, by its number key; false where there is none.
+export const chooseNumber = (k) => () => {
+  const choice = state.asking && questionBox.querySelectorAll('button[data-value]')[k - 1];
+  if (!choice) return false;
+  return answer(choice.dataset.value);
+};
+questionBox.addEventListener('click', (event) => {
+  const choice = event.target.closest('button[data-value]');
+  if (choice && state.asking) answer(choice.dataset.value);
+});

@@ -1,0 +1,30 @@
+// How far to move a view `size` long that starts at `from` so that it shows
+// start to end: the least move that does, or, where they do not fit, the
+// move that brings their start to the view's.
+export function shift(start, end, from, size) {
+  if (end - start > size || start < from) return start - from;
+  return end > from + size ? end - from - size : 0;
+}
+
+// How far to scroll the pane, across and down, to bring the box from the
+// element to the last one into its view. (Not scrollIntoView: Firefox does
+// not scroll a pane to an SVG element.) The window itself never scrolls:
+// the panes fill it.
+export function shiftToShow(pane, element, last = element) {
+  const first = element.getBoundingClientRect();
+  const end = last.getBoundingClientRect();
+  const view = pane.getBoundingClientRect();
+  const left = view.left + pane.clientLeft;
+  const top = view.top + pane.clientTop;
+  return [shift(Math.min(first.left, end.left), Math.max(first.right, end.right), left, pane.clientWidth),
+    shift(first.top, end.bottom, top, pane.clientHeight)];
+}
+
+// Scrolls each pane by its [across, down]. Not scrollBy: WebKitGTK ignores
+// it on a pane hidden and shown again.
+export function scrollPanes(moves) {
+  for (const [pane, [x, y]] of moves) {
+    if (x) pane.scrollLeft += x;
+    if (y) pane.scrollTop += y;
+  }
+}
