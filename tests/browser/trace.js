@@ -251,7 +251,7 @@ export function provenPieces(lines) {
   let columns = 0;
   while (columns + 1 < lines.length && lines[columns + 1].startsWith('[1] ')) ++columns;
   const failed = !lines.includes('Array2') && !lines.includes('Out of index range');
-  const wide = lines.flatMap(printed).some((address) => hex(address) > 0xffffffffn);
+  const wide = lines.flatMap(printed).some((printedAddress) => hex(printedAddress) > 0xffffffffn);
   const pointer = wide ? 8n : null;
   const pieces = [{ role: 'table', start: printed(lines[0])[0],
     bytes: pointer && !failed ? pointer * BigInt(rowLines.length) : null }];
