@@ -122,3 +122,15 @@ def marks_of(text):
 def numbers_of(text):
     """A space-separated list of numbers, such as data-focus or data-prints."""
     return [int(number) for number in text.split()]
+
+
+def names_on(root):
+    """The ids (a numbered one by its prefix: p, s, c, stack), classes and
+    data- attributes that the page carries."""
+    names = set()
+    for element in root.elements():
+        if "id" in element.attributes:
+            names.add(element.get("id").rstrip("0123456789."))
+        names.update(element.classes())
+        names.update(name for name in element.attributes if name.startswith("data-"))
+    return names
