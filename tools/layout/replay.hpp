@@ -85,7 +85,7 @@ enum class Happens {
 // One step of the run, printed or not, and what it changes in the picture.
 struct Step {
     std::string text{};    // the line, rebuilt from the parsed trace; for a step not printed, what happens
-    std::string caption{}; // what it shows, in a learner's words
+    std::string caption{}; // what it shows, in a learner's words: set as the step is added, from captions.hpp
     struct Change {
         std::size_t piece;
         unsigned marks; // the piece's marks from this step on

@@ -1,0 +1,19 @@
+#ifndef LAYOUT_CAPTIONS_HPP
+#define LAYOUT_CAPTIONS_HPP
+
+#include "replay.hpp"
+#include "trace.hpp"
+
+#include <cstddef>
+#include <string>
+
+namespace layout {
+
+// What a step shows, and why it comes where it does, in a learner's words:
+// the step of `statement` at row `row` and element `column`, in the run
+// `trace` describes, told in that run's numbers.
+std::string caption(const Trace& trace, Statement statement, std::size_t row, std::size_t column);
+
+} // namespace layout
+
+#endif
