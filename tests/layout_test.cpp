@@ -1455,24 +1455,24 @@ TEST_P(HeapMapOrder, PlacesEachPieceAtItsAddressWithTheGapsBetween)
     const std::uint64_t n = trace.rows.size();
     for (std::size_t k = 0; k < map.pieces.size(); ++k) {
         const auto& piece = map.pieces[k];
-        ASSERT_TRUE(piece.start.has_value()) << piece.role;
-        EXPECT_EQ(*piece.start, want.at(piece.role).first) << piece.role;
-        EXPECT_EQ(piece.allocation, want.at(piece.role).second) << piece.role;
+        const std::string role = layout::role_name(piece.role);
+        ASSERT_TRUE(piece.start.has_value()) << role;
+        EXPECT_EQ(*piece.start, want.at(role).first) << role;
+        EXPECT_EQ(piece.allocation, want.at(role).second) << role;
         if (k > 0) {
-            EXPECT_LT(*map.pieces[k - 1].start, *piece.start) << piece.role << " in address order";
+            EXPECT_LT(*map.pieces[k - 1].start, *piece.start) << role << " in address order";
         }
         const std::optional<std::uint64_t> bytes =
-            piece.role == "table"            ? (given.pointer ? std::optional(n * *given.pointer) : std::nullopt)
-            : piece.role.starts_with("row ") ? (given.pointer ? std::optional(2 * *given.pointer) : std::nullopt)
-                                             : std::optional<std::uint64_t>(4 * trace.columns);
-        EXPECT_EQ(piece.bytes, bytes) << piece.role;
+            role == "table"            ? (given.pointer ? std::optional(n * *given.pointer) : std::nullopt)
+            : role.starts_with("row ") ? (given.pointer ? std::optional(2 * *given.pointer) : std::nullopt)
+                                       : std::optional<std::uint64_t>(4 * trace.columns);
+        EXPECT_EQ(piece.bytes, bytes) << role;
         // Placed at the first step that prints its address.
         const auto& step = replay.steps().at(piece.placed - 1);
-        EXPECT_TRUE(std::count(step.prints.begin(), step.prints.end(), *piece.start) == 1 && step.printed)
-            << piece.role;
+        EXPECT_TRUE(std::count(step.prints.begin(), step.prints.end(), *piece.start) == 1 && step.printed) << role;
         for (std::size_t s = 0; s + 1 < piece.placed; ++s) {
             const auto& prints = replay.steps()[s].prints;
-            EXPECT_EQ(std::count(prints.begin(), prints.end(), *piece.start), 0) << piece.role << " printed earlier";
+            EXPECT_EQ(std::count(prints.begin(), prints.end(), *piece.start), 0) << role << " printed earlier";
         }
     }
     for (std::size_t step = 1; step <= replay.steps().size(); ++step) {
@@ -1490,7 +1490,7 @@ TEST_P(HeapMapOrder, PlacesEachPieceAtItsAddressWithTheGapsBetween)
                 const std::uint64_t end = *low.start + low.bytes.value_or(0);
                 EXPECT_EQ(gap.from_start, !low.bytes.has_value());
                 EXPECT_FALSE(gap.overlap);
-                EXPECT_EQ(gap.bytes, *map.pieces[gap.before].start - end) << "after " << low.role;
+                EXPECT_EQ(gap.bytes, *map.pieces[gap.before].start - end) << "after " << layout::role_name(low.role);
             }
         }
         std::vector<std::pair<std::size_t, std::size_t>> consecutive;
@@ -1523,7 +1523,7 @@ TEST(HeapMap, SaysWhereAPieceRunsIntoTheNext)
     const auto overlapping =
         std::find_if(map.gaps.begin(), map.gaps.end(), [](const auto& gap) { return gap.overlap; });
     ASSERT_NE(overlapping, map.gaps.end());
-    EXPECT_EQ(map.pieces[overlapping->after].role, "block 0");
+    EXPECT_EQ(map.pieces[overlapping->after].role, (layout::Role{layout::Role::Kind::block, 0}));
     EXPECT_EQ(overlapping->bytes, 4U);
     // The row object's line says so too, rather than leave it out.
     const auto& steps = replay.steps();
@@ -1589,13 +1589,14 @@ TEST_P(Practice, AsksEachKindFirstWhereItCanThenAgainAtMostOneStepInFive)
         if (k > 0) {
             ASSERT_GT(asked[k].step, asked[k - 1].step);
         }
-        if (!first.emplace(asked[k].kind, &asked[k]).second) {
-            EXPECT_GE(asked[k].step, asked[k - 1].step + 5) << asked[k].kind << " at step " << asked[k].step;
+        if (!first.emplace(layout::kind_name(asked[k].kind), &asked[k]).second) {
+            EXPECT_GE(asked[k].step, asked[k - 1].step + 5)
+                << layout::kind_name(asked[k].kind) << " at step " << asked[k].step;
         }
         EXPECT_FALSE(asked[k].right.empty());
         // Among the choices, the printed line before this one, not the
         // write step between; three at least.
-        if (asked[k].kind == "origin-line") {
+        if (asked[k].kind == layout::Question::Kind::origin_line) {
             std::size_t before = asked[k].step - 1;
             while (!replay.steps()[before].printed) {
                 --before;
@@ -1714,8 +1715,9 @@ TEST(Page, NamesEachMarkOfTheLegendByItsOwnWord)
 TEST(Practice, SaysWhichStatementPassesTheExceptionOn)
 {
     const auto asked = layout::questions(Replay(layout::parse(joined(two_rows_then_failure()))));
-    const auto found = std::find_if(asked.begin(), asked.end(),
-                                    [](const layout::Question& q) { return q.kind == "still-given-back"; });
+    const auto found = std::find_if(asked.begin(), asked.end(), [](const layout::Question& q) {
+        return q.kind == layout::Question::Kind::still_given_back;
+    });
     ASSERT_NE(found, asked.end());
     EXPECT_NE(found->why.find("calls release(), which gives back"), std::string::npos) << found->why;
     EXPECT_NE(found->why.find("; then throw; passes the exception on."), std::string::npos) << found->why;

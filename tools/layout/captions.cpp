@@ -163,7 +163,8 @@ std::string new_block(const Trace& trace, std::size_t r)
         return "Array1D's constructor begins, with this pointing at the new row object, and allocates row 0's "
                "block with new int[" +
                m + "](): " +
-               (trace.columns == 1 ? "1 int, set to 0 by the ()." : m + " ints side by side, each set to 0 by the ().") +
+               (trace.columns == 1 ? "1 int, set to 0 by the ()."
+                                   : m + " ints side by side, each set to 0 by the ().") +
                " The row object itself is still not printed.";
     }
     return "Row " + number(r) + "'s constructor allocates its block the same way.";
@@ -258,9 +259,9 @@ std::string fill(std::size_t i, std::size_t j)
 
 std::string out_of_range(const Trace& trace, bool no_row)
 {
-    const std::string level = no_row ? "there is no row " + number(read_row) + ", so Array2D's operator[]"
-                                     : "row " + number(read_row) + " has no element " + number(read_column) +
-                                           ", so Array1D's operator[]";
+    const std::string level =
+        no_row ? "there is no row " + number(read_row) + ", so Array2D's operator[]"
+               : "row " + number(read_row) + " has no element " + number(read_column) + ", so Array1D's operator[]";
     return "main asks for " + cell_name(read_row, read_column) + ", but this array has " + rows_built(trace) + ": " +
            level + " calls index_out_of_range, which prints this message and calls exit.";
 }

@@ -36,7 +36,7 @@ std::map<std::uint64_t, std::size_t> first_printed(const Replay& replay)
 HeapMap::Piece table_of(const Trace& trace, std::optional<std::uint64_t> pointer)
 {
     const std::optional<std::size_t> rows = rows_asked(trace);
-    HeapMap::Piece table{.role = "table",
+    HeapMap::Piece table{.role = {Role::Kind::table},
                          .allocation = 1,
                          .first = Replay::table_piece,
                          .last = Replay::table_piece,
@@ -59,8 +59,10 @@ std::array<HeapMap::Piece, 2> row_of(const Replay& replay, std::size_t r, std::o
 {
     const Trace& trace = replay.trace();
     const bool built = r < trace.rows.size();
-    HeapMap::Piece row{
-        .role = row_name(r), .allocation = 2 + 2 * r, .first = replay.row_piece(r), .last = replay.row_piece(r)};
+    HeapMap::Piece row{.role = {Role::Kind::row, r},
+                       .allocation = 2 + 2 * r,
+                       .first = replay.row_piece(r),
+                       .last = replay.row_piece(r)};
     if (built) {
         row.start = trace.rows[r].address;
     }
@@ -70,7 +72,7 @@ std::array<HeapMap::Piece, 2> row_of(const Replay& replay, std::size_t r, std::o
     } else {
         row.size = by_width(2 * narrow_pointer, 2 * wide_pointer);
     }
-    HeapMap::Piece block{.role = "block " + std::to_string(r),
+    HeapMap::Piece block{.role = {Role::Kind::block, r},
                          .allocation = 3 + 2 * r,
                          .first = replay.block_piece(r),
                          .last = replay.cell_piece(r, std::max<std::size_t>(trace.columns, 1) - 1)};

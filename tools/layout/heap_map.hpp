@@ -17,7 +17,7 @@ namespace layout {
 // address is printed. Steps count from 1, as the page names them.
 struct HeapMap {
     struct Piece {
-        std::string role{};       // "table", "row R" or "block R"
+        Role role{};              // the table, a row object or a block
         std::size_t allocation{}; // the program's count of its calls of new, from 1
         std::size_t first{};      // the picture's pieces whose marks it shows: its own, or its block's cells
         std::size_t last{};

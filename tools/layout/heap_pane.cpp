@@ -70,11 +70,12 @@ Markup span(std::string_view css_class, std::string_view text)
 // said in words while it is marked so.
 Markup map_entry(const HeapMap::Piece& piece, bool placed, const MapScale& scale, bool maybe = false)
 {
-    const std::string name = (piece.role == "table" ? std::string("row table") : piece.role) + ", allocation " +
-                             std::to_string(piece.allocation);
+    const std::string role = role_name(piece.role);
+    const std::string name = (piece.role.kind == Role::Kind::table ? std::string("row table") : role) +
+                             ", allocation " + std::to_string(piece.allocation);
     Element out("li");
     out.set("class", placed ? "entry " + scale.height(piece.bytes) : std::string("entry"))
-        .set(page::role, piece.role)
+        .set(page::role, role)
         .set_if(page::start, placed ? address_text(*piece.start) : "")
         .set(page::bytes, piece.bytes ? std::to_string(*piece.bytes) : "")
         .set(page::allocation, piece.allocation)

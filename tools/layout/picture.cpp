@@ -193,20 +193,22 @@ struct Place {
 
 // A piece, with its halo drawn behind its box while a step is about it (a
 // mark a browser redraws more cheaply than a filter), as far round the box
-// as its slice, from y = `from` to `to`, leaves room. `role` names the piece
-// for the page's readers: "a", "table", "slot 1", "row 1", "cell 1 0",
-// "block 1". Where it lives, in main's stack frame or on the heap, is said
-// by the piece in the first slice, and by a row's slice for all it holds.
-Markup piece(std::size_t index, std::string_view kind, const std::string& role, Place box, int from, int to,
-             const Markup& content)
+// as its slice, from y = `from` to `to`, leaves room; named for the page's
+// readers by its kind and role. Where it lives, in main's stack frame or on
+// the heap, is said by the piece in the first slice, and by a row's slice
+// for all it holds.
+Markup piece(const Replay& replay, std::size_t index, Place box, int from, int to, const Markup& content)
 {
     const int halo_top = std::max(from, box.y - halo_pad);
     const int halo_bottom = std::min(to, box.y + box.height + halo_pad);
-    const std::string_view region = role == "a" ? "stack" : role == "table" ? "heap" : "";
+    const Role role = replay.role_of(index);
+    const std::string_view region = role.kind == Role::Kind::array   ? "stack"
+                                    : role.kind == Role::Kind::table ? "heap"
+                                                                     : "";
     return Element("g")
         .set("id", std::string(page::piece_id) + std::to_string(index))
-        .set("class", "piece " + std::string(kind))
-        .set(page::role, role)
+        .set("class", "piece " + std::string(kind_name(role.kind)))
+        .set(page::role, role_name(role))
         .set_if(page::region, region)
         .add(rect(box.x - halo_pad, halo_top, box.width + 2 * halo_pad, halo_bottom - halo_top, "halo"))
         .add(content)
@@ -276,8 +278,7 @@ Markup row_band(const Replay& replay, const Columns& at_x, std::size_t r, int wi
     slot += segment(margin + inner, value_y - 4, margin + inner + Columns::text_width({address.size()}), value_y - 4,
                     "strike");
     slot += arrow(margin + table_width, at_x.row_x - arrow_gap, middle, "slot " + role);
-    out += piece(replay.slot_piece(r), "slot", "slot " + role, {margin, band_top(r), table_width, pitch}, band_top(r),
-                 band_end, slot);
+    out += piece(replay, replay.slot_piece(r), {margin, band_top(r), table_width, pitch}, band_top(r), band_end, slot);
 
     const int row_x = at_x.row_x;
     const int row_width = at_x.row_width;
@@ -293,8 +294,7 @@ Markup row_band(const Replay& replay, const Columns& at_x, std::size_t r, int wi
     if (!failed) {
         row += arrow(row_x + row_width, at_x.block_x - arrow_gap, middle, "row " + role + " data");
     }
-    out +=
-        piece(replay.row_piece(r), "row", "row " + role, {row_x, y, row_width, box_height}, band_top(r), band_end, row);
+    out += piece(replay, replay.row_piece(r), {row_x, y, row_width, box_height}, band_top(r), band_end, row);
     const int cell_width = at_x.cell_width;
     if (!failed && trace.columns == 0) {
         const int x = at_x.block_x;
@@ -302,8 +302,7 @@ Markup row_band(const Replay& replay, const Columns& at_x, std::size_t r, int wi
         block += text(x + inner, y + line_height, Columns::block_name(r));
         block += text(x + inner, y + 2 * line_height, "0 ints");
         block += text(x + inner, y + 3 * line_height, block_unprinted, "unprinted");
-        out += piece(replay.block_piece(r), "block", "block " + role, {x, y, cell_width, box_height}, band_top(r),
-                     band_end, block);
+        out += piece(replay, replay.block_piece(r), {x, y, cell_width, box_height}, band_top(r), band_end, block);
     }
     for (std::size_t j = 0; !failed && j < trace.columns; ++j) {
         const int x = at_x.block_x + at(j) * cell_width;
@@ -313,8 +312,7 @@ Markup row_band(const Replay& replay, const Columns& at_x, std::size_t r, int wi
                            not_printed[1]);
         cell += text(x + cell_width - inner, y + line_height, "0", "value before");
         cell += text(x + cell_width - inner, y + line_height, "1", "value after");
-        out += piece(replay.cell_piece(r, j), "cell", "cell " + role + " " + std::to_string(j),
-                     {x, y, cell_width, box_height}, band_top(r), band_end, cell);
+        out += piece(replay, replay.cell_piece(r, j), {x, y, cell_width, box_height}, band_top(r), band_end, cell);
     }
     return band(band_top(r), band_end - band_top(r), width, "heap", out);
 }
@@ -368,18 +366,16 @@ Markup picture(const Replay& replay)
     array += segment(margin, array_y + box_height, margin + array_width, array_y, "cross");
     array +=
         arrow(margin + table_width / 2, array_y + box_height, margin + table_width / 2, table_y - arrow_gap, "a rows");
-    first += piece(Replay::array_piece, "array", "a", {margin, array_y, array_width, box_height}, 0, top_end, array);
+    first += piece(replay, Replay::array_piece, {margin, array_y, array_width, box_height}, 0, top_end, array);
     Markup ending = rect(ending_x, ending_y, ending_width, box_height);
     ending += text(ending_x + inner, ending_y + line_height, note[0]);
     ending += text(ending_x + inner, ending_y + 2 * line_height, note[1]);
-    first += piece(Replay::ending_piece, "ending", "ending", {ending_x, ending_y, ending_width, box_height}, 0, top_end,
-                   ending);
+    first += piece(replay, Replay::ending_piece, {ending_x, ending_y, ending_width, box_height}, 0, top_end, ending);
     Markup table = rect(margin, table_y, table_width, box_height, "head");
     table += text(margin + inner, table_y + line_height, "row table");
     table += address_or(margin + inner, table_y + 2 * line_height, address_text(trace.table), not_printed[0],
                         not_printed[1]);
-    first +=
-        piece(Replay::table_piece, "table", "table", {margin, table_y, table_width, box_height}, 0, top_end, table);
+    first += piece(replay, Replay::table_piece, {margin, table_y, table_width, box_height}, 0, top_end, table);
 
     // The slices stack top to bottom: main's frame and the table's head, a
     // slice per row (its slot, row object and block), then the ending.

@@ -110,7 +110,7 @@ Question next_element(const Replay& replay, std::size_t k)
     const std::uint64_t object = step.row > 0 ? trace.rows[step.row - 1].address : trace.table;
     const std::set<std::uint64_t> offered{address, before + 1, before + 2 * int_bytes, object};
     Question question{.step = k,
-                      .kind = "next-element",
+                      .kind = Question::Kind::next_element,
                       .ask = "At what address will the next element, " + cell_name(step.row, step.column) + ", be?",
                       .why = cell_name(step.row, step.column - 1) + " is at " + address_text(before) +
                              ". An int takes " + bytes(int_bytes) + " and a block's elements lie side by side, so " +
@@ -131,7 +131,7 @@ Question row_object(const Replay& replay, const Lines& lines, std::size_t k)
     const std::size_t r = step.row;
     const std::size_t rows = replay.trace().rows.size();
     Question question{.step = k,
-                      .kind = "row-object",
+                      .kind = Question::Kind::row_object,
                       .ask = "Which row object's address will this line print beside " + cell_name(r, step.column) +
                              "'s? Click it in the picture, or choose:",
                       .right = {piece_value(replay.row_piece(r))},
@@ -167,7 +167,7 @@ Question origin_line(const Replay& replay, const Lines& lines, std::size_t k)
         }
     }
     Question question{.step = k,
-                      .kind = "origin-line",
+                      .kind = Question::Kind::origin_line,
                       .ask = "Which earlier line printed the address of " + cell_name(r, c) +
                              "? Click it in the trace, or choose:",
                       .right = {line_value(origin)},
@@ -187,7 +187,7 @@ Question value(const Replay& replay, const Lines& lines, std::size_t k, Draw& dr
     const std::string message = quoted(format::out_of_range);
     if (step.statement == Statement::value) {
         return words({.step = k,
-                      .kind = "value",
+                      .kind = Question::Kind::value,
                       .ask = "What will a" + cell + " print?",
                       .why = "main wrote 1 into every element, " + cell + " with a" + cell + " = 1; just before " +
                              lines.name(*lines.find(Statement::fill, read_row, read_column)) +
@@ -201,7 +201,7 @@ Question value(const Replay& replay, const Lines& lines, std::size_t k, Draw& dr
                                 : "Each row has " + counted(trace.columns, "element") + ", so there is no element " +
                                       std::to_string(read_column) + ": Array1D's operator[] checks the index";
     return words({.step = k,
-                  .kind = "value",
+                  .kind = Question::Kind::value,
                   .ask = "main now reads a" + cell + ". What happens?",
                   .why = why + ", prints " + message + " and ends the process with exit."},
                  "It prints " + message + ", and the process ends",
@@ -216,7 +216,7 @@ Question first_release(const Replay& replay, std::size_t k)
         return trace.columns == 0 ? replay.block_piece(r) : replay.cell_piece(r, 0);
     };
     Question question{.step = k,
-                      .kind = "first-release",
+                      .kind = Question::Kind::first_release,
                       .ask = "Which piece is given back first? Click it in the picture (any cell of a block stands "
                              "for its block), or choose:",
                       .choices = {{"row 0's block", piece_value(block(0))},
@@ -249,7 +249,7 @@ Question still_given_back(const Replay& replay, std::size_t k, Draw& draw)
         given + "; and row object " + failed + " too, if its block's allocation was the one that failed";
     right.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(right.front())));
     return words({.step = k,
-                  .kind = "still-given-back",
+                  .kind = Question::Kind::still_given_back,
                   .ask = "One of " + row_name(built) +
                          "'s two allocations has failed. What does the program still "
                          "give back?",
@@ -265,31 +265,52 @@ Question still_given_back(const Replay& replay, std::size_t k, Draw& draw)
                  draw);
 }
 
+using Kind = Question::Kind;
+
 // The kinds a step could ask, in the order it would ask them.
-std::vector<std::string> kinds_at(const Replay& replay, std::size_t k, bool first_release_done)
+std::vector<Kind> kinds_at(const Replay& replay, std::size_t k, bool first_release_done)
 {
     const Step& step = replay.steps()[k];
     switch (step.statement) {
     case Statement::element:
-        return step.column > 0 ? std::vector<std::string>{"next-element"} : std::vector<std::string>{};
+        return step.column > 0 ? std::vector<Kind>{Kind::next_element} : std::vector<Kind>{};
     case Statement::fill:
-        return {"row-object", "origin-line"};
+        return {Kind::row_object, Kind::origin_line};
     case Statement::value:
     case Statement::row_out_of_range:
     case Statement::element_out_of_range:
-        return {"value"};
+        return {Kind::value};
     case Statement::delete_block:
         return replay.trace().ending == Ending::torn_down && !first_release_done
-                   ? std::vector<std::string>{"first-release"}
-                   : std::vector<std::string>{};
+                   ? std::vector<Kind>{Kind::first_release}
+                   : std::vector<Kind>{};
     case Statement::row_unwound:
-        return {"still-given-back"};
+        return {Kind::still_given_back};
     default:
         return {};
     }
 }
 
 } // namespace
+
+std::string_view kind_name(Question::Kind kind)
+{
+    switch (kind) {
+    case Question::Kind::next_element:
+        return "next-element";
+    case Question::Kind::row_object:
+        return "row-object";
+    case Question::Kind::origin_line:
+        return "origin-line";
+    case Question::Kind::value:
+        return "value";
+    case Question::Kind::first_release:
+        return "first-release";
+    case Question::Kind::still_given_back:
+        return "still-given-back";
+    }
+    return {};
+}
 
 std::vector<Question> questions(const Replay& replay)
 {
@@ -298,48 +319,48 @@ std::vector<Question> questions(const Replay& replay)
     const std::size_t steps = replay.steps().size();
     // A kind asked again at one in three of its steps, fewer in a long run,
     // so that it comes back a few times wherever the learner is.
-    std::map<std::string, std::uint64_t> places;
+    std::map<Kind, std::uint64_t> places;
     for (std::size_t k = 0; k < steps; ++k) {
-        for (const std::string& kind : kinds_at(replay, k, true)) {
+        for (const Kind kind : kinds_at(replay, k, true)) {
             ++places[kind];
         }
     }
     constexpr std::size_t spacing = 5;
     constexpr std::uint64_t again_per_kind = 4;
-    std::set<std::string> asked;
+    std::set<Kind> asked;
     std::optional<std::size_t> last;
     std::vector<Question> out;
     for (std::size_t k = 0; k < steps; ++k) {
-        const std::vector<std::string> kinds = kinds_at(replay, k, asked.contains("first-release"));
+        const std::vector<Kind> kinds = kinds_at(replay, k, asked.contains(Kind::first_release));
         if (kinds.empty()) {
             continue;
         }
         const auto fresh =
             std::find_if(kinds.begin(), kinds.end(), [&](const auto& kind) { return !asked.contains(kind); });
-        std::string kind;
+        std::optional<Kind> kind;
         if (fresh != kinds.end()) {
             kind = *fresh;
         } else if (last && k >= *last + spacing) {
-            const std::string& again = kinds[draw.below(kinds.size())];
+            const Kind again = kinds[draw.below(kinds.size())];
             const std::uint64_t out_of = std::max<std::uint64_t>(3, places[again] / again_per_kind);
             if (draw.chance(1, out_of)) {
                 kind = again;
             }
         }
-        if (kind.empty()) {
+        if (!kind) {
             continue;
         }
-        asked.insert(kind);
+        asked.insert(*kind);
         last = k;
-        if (kind == "next-element") {
+        if (*kind == Kind::next_element) {
             out.push_back(next_element(replay, k));
-        } else if (kind == "row-object") {
+        } else if (*kind == Kind::row_object) {
             out.push_back(row_object(replay, lines, k));
-        } else if (kind == "origin-line") {
+        } else if (*kind == Kind::origin_line) {
             out.push_back(origin_line(replay, lines, k));
-        } else if (kind == "value") {
+        } else if (*kind == Kind::value) {
             out.push_back(value(replay, lines, k, draw));
-        } else if (kind == "first-release") {
+        } else if (*kind == Kind::first_release) {
             out.push_back(first_release(replay, k));
         } else {
             out.push_back(still_given_back(replay, k, draw));

@@ -18,13 +18,21 @@ struct Question {
         std::string label;
         std::string value;
     };
+    // What it asks: the next element's address, which row object a line
+    // prints, which line first printed an address, the value read, what is
+    // given back first, what is still given back.
+    enum class Kind { next_element, row_object, origin_line, value, first_release, still_given_back };
     std::size_t step{}; // the step whose effect it hides, counted from 0
-    std::string kind{}; // "next-element", "row-object", "origin-line", "value", "first-release", "still-given-back"
+    Kind kind{};
     std::string ask{};
     std::vector<Choice> choices{};
     std::vector<std::string> right{}; // the values accepted: any cell of a block stands for its block
     std::string why{};                // a sentence from this run's numbers
 };
+
+// A kind as the page names it: "next-element", "row-object", "origin-line",
+// "value", "first-release", "still-given-back".
+std::string_view kind_name(Question::Kind kind);
 
 // Each kind once, where it first can be asked, then again at steps a
 // generator seeded from the trace picks, at least five steps after the

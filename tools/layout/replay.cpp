@@ -83,6 +83,66 @@ std::size_t Replay::block_piece(std::size_t row) const noexcept
     return cell_piece(row, 0);
 }
 
+Role Replay::role_of(std::size_t piece) const noexcept
+{
+    switch (piece) {
+    case table_piece:
+        return {Role::Kind::table};
+    case ending_piece:
+        return {Role::Kind::ending};
+    case array_piece:
+        return {Role::Kind::array};
+    default:
+        break;
+    }
+    const std::size_t per_row = std::max<std::size_t>(run.columns, 1) + 2;
+    const std::size_t row = (piece - slot_piece(0)) / per_row;
+    const std::size_t within = (piece - slot_piece(0)) % per_row;
+    if (within < 2) {
+        return {within == 0 ? Role::Kind::slot : Role::Kind::row, row};
+    }
+    return run.columns == 0 ? Role{Role::Kind::block, row} : Role{Role::Kind::cell, row, within - 2};
+}
+
+std::string_view kind_name(Role::Kind kind)
+{
+    switch (kind) {
+    case Role::Kind::array:
+        return "array";
+    case Role::Kind::ending:
+        return "ending";
+    case Role::Kind::table:
+        return "table";
+    case Role::Kind::slot:
+        return "slot";
+    case Role::Kind::row:
+        return "row";
+    case Role::Kind::block:
+        return "block";
+    case Role::Kind::cell:
+        return "cell";
+    }
+    return {};
+}
+
+std::string role_name(const Role& role)
+{
+    switch (role.kind) {
+    case Role::Kind::array:
+        return "a";
+    case Role::Kind::ending:
+    case Role::Kind::table:
+        return std::string(kind_name(role.kind));
+    case Role::Kind::cell:
+        return "cell " + std::to_string(role.row) + " " + std::to_string(role.column);
+    case Role::Kind::slot:
+    case Role::Kind::row:
+    case Role::Kind::block:
+        break;
+    }
+    return std::string(kind_name(role.kind)) + " " + std::to_string(role.row);
+}
+
 std::vector<unsigned> Replay::marks_after(std::size_t steps) const
 {
     std::vector<unsigned> marks(piece_count());
@@ -421,10 +481,7 @@ void Replay::teardown(bool failed)
              .statement = Statement::rethrown,
              .this_piece = array_piece,
              .printed = false});
-        add({.text = "main's catch",
-             .focus = {array_piece},
-             .statement = Statement::handled,
-             .printed = false});
+        add({.text = "main's catch", .focus = {array_piece}, .statement = Statement::handled, .printed = false});
     } else {
         add({.text = "~Array2D returns",
              .changes = {changed(array_piece, mark::ended, mark::destroying)},

@@ -111,6 +111,19 @@ struct Step {
 // for the first step not printed after it, "0.1" for one before line 1.
 std::string place_name(const Step& step);
 
+// What a piece of the picture is, and of which row and element.
+struct Role {
+    enum class Kind { array, ending, table, slot, row, block, cell };
+    Kind kind;
+    std::size_t row{};
+    std::size_t column{};
+    bool operator==(const Role&) const = default;
+};
+// As the page writes them: the kind "slot", the role "a", "table", "ending",
+// "slot 1", "row 1", "block 1", "cell 1 0".
+std::string_view kind_name(Role::Kind kind);
+std::string role_name(const Role& role);
+
 // The picture of a trace, step by step: every piece has its place from the
 // start, and each step changes the marks of a few.
 class Replay {
@@ -141,6 +154,8 @@ public:
     [[nodiscard]] std::size_t row_piece(std::size_t row) const noexcept;
     [[nodiscard]] std::size_t cell_piece(std::size_t row, std::size_t column) const noexcept;
     [[nodiscard]] std::size_t block_piece(std::size_t row) const noexcept; // an empty block's
+    // What each piece is, by its number.
+    [[nodiscard]] Role role_of(std::size_t piece) const noexcept;
 
 private:
     void construction();
