@@ -375,9 +375,6 @@ void Replay::fill()
 void Replay::out_of_range()
 {
     const bool no_row = run.rows.size() <= read_row;
-    const std::string level = no_row ? "there is no row " + std::to_string(read_row) + ", so Array2D's operator[]"
-                                     : "row " + std::to_string(read_row) + " has no element " +
-                                           std::to_string(read_column) + ", so Array1D's operator[]";
     const std::size_t refusing = no_row ? array_piece : row_piece(read_row);
     add({.text = std::string(format::out_of_range),
          .changes = {changed(ending_piece, mark::shown)},
@@ -403,9 +400,6 @@ void Replay::out_of_range()
         }
     }
     reclaimed.push_back(changed(array_piece, mark::ended));
-    // With no row built, the table is the only piece there is.
-    const std::string pieces = run.rows.empty() ? "the row table, the one piece main's array allocated"
-                                                : "the row table, the row objects and their blocks";
     add({.text = "the process ends",
          .changes = std::move(reclaimed),
          .focus = {table_piece},

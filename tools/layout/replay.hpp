@@ -114,7 +114,7 @@ std::string place_name(const Step& step);
 // What a piece of the picture is, and of which row and element.
 struct Role {
     enum class Kind { array, ending, table, slot, row, block, cell };
-    Kind kind;
+    Kind kind{};
     std::size_t row{};
     std::size_t column{};
     bool operator==(const Role&) const = default;
