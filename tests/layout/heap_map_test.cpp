@@ -1,0 +1,134 @@
+// The heap by address: each piece at its address, with the gaps between.
+
+#include "case_name.hpp"
+#include "heap_map.hpp"
+#include "traces.hpp"
+#include "wording.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace layout_tests {
+namespace {
+
+struct MapCase {
+    const char* name;
+    Lines lines;
+    std::optional<std::uint64_t> pointer;
+};
+
+void PrintTo(const MapCase& c, std::ostream* os)
+{
+    print_case(c, os);
+}
+
+class HeapMapOrder : public testing::TestWithParam<MapCase> {};
+
+TEST_P(HeapMapOrder, PlacesEachPieceAtItsAddressWithTheGapsBetween)
+{
+    const MapCase& given = GetParam();
+    const layout::Replay replay(layout::parse(joined(given.lines)));
+    const layout::HeapMap map = layout::heap_map(replay);
+    const auto& trace = replay.trace();
+    ASSERT_EQ(layout::pointer_bytes(trace), given.pointer);
+    ASSERT_EQ(map.pieces.size(), 1 + 2 * trace.rows.size());
+    ASSERT_EQ(map.placed_count, map.pieces.size());
+    std::map<std::string, std::pair<std::uint64_t, std::size_t>> want{{"table", {trace.table, 1}}};
+    for (std::size_t r = 0; r < trace.rows.size(); ++r) {
+        want["row " + std::to_string(r)] = {trace.rows[r].address, 2 + 2 * r};
+        want["block " + std::to_string(r)] = {trace.rows[r].elements.front(), 3 + 2 * r};
+    }
+    const std::uint64_t n = trace.rows.size();
+    for (std::size_t k = 0; k < map.pieces.size(); ++k) {
+        const auto& piece = map.pieces[k];
+        const std::string role = layout::role_name(piece.role);
+        ASSERT_TRUE(piece.start.has_value()) << role;
+        EXPECT_EQ(*piece.start, want.at(role).first) << role;
+        EXPECT_EQ(piece.allocation, want.at(role).second) << role;
+        if (k > 0) {
+            EXPECT_LT(*map.pieces[k - 1].start, *piece.start) << role << " in address order";
+        }
+        const std::optional<std::uint64_t> bytes =
+            role == "table"            ? (given.pointer ? std::optional(n * *given.pointer) : std::nullopt)
+            : role.starts_with("row ") ? (given.pointer ? std::optional(2 * *given.pointer) : std::nullopt)
+                                       : std::optional<std::uint64_t>(4 * trace.columns);
+        EXPECT_EQ(piece.bytes, bytes) << role;
+        // Placed at the first step that prints its address.
+        const auto& step = replay.steps().at(piece.placed - 1);
+        EXPECT_TRUE(std::count(step.prints.begin(), step.prints.end(), *piece.start) == 1 && step.printed) << role;
+        for (std::size_t s = 0; s + 1 < piece.placed; ++s) {
+            const auto& prints = replay.steps()[s].prints;
+            EXPECT_EQ(std::count(prints.begin(), prints.end(), *piece.start), 0) << role << " printed earlier";
+        }
+    }
+    for (std::size_t step = 1; step <= replay.steps().size(); ++step) {
+        std::vector<std::size_t> placed;
+        for (std::size_t k = 0; k < map.pieces.size(); ++k) {
+            if (map.pieces[k].placed <= step) {
+                placed.push_back(k);
+            }
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> shown;
+        for (const auto& gap : map.gaps) {
+            if (gap.from <= step && (!gap.until || step < *gap.until)) {
+                shown.emplace_back(gap.after, gap.before);
+                const auto& low = map.pieces[gap.after];
+                const std::uint64_t end = *low.start + low.bytes.value_or(0);
+                EXPECT_EQ(gap.from_start, !low.bytes.has_value());
+                EXPECT_FALSE(gap.overlap);
+                EXPECT_EQ(gap.bytes, *map.pieces[gap.before].start - end) << "after " << layout::role_name(low.role);
+            }
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> consecutive;
+        for (std::size_t k = 1; k < placed.size(); ++k) {
+            consecutive.emplace_back(placed[k - 1], placed[k]);
+        }
+        EXPECT_EQ(shown, consecutive) << "the gaps at step " << step;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Traces, HeapMapOrder,
+                         testing::Values(MapCase{"bits64", trace_lines(4, 2, base64), 8},
+                                         MapCase{"bits32", trace_lines(3, 5, base32), std::nullopt},
+                                         MapCase{"blocks_descend", trace_lines(4, 2, base64, true), 8},
+                                         MapCase{"one_by_one", trace_lines(1, 1, base64), 8}),
+                         case_name<MapCase>);
+
+// Overlapping pieces, which only a trace written by hand can show, are said
+// to overlap, by how much, rather than given a size below zero.
+TEST(HeapMap, SaysWhereAPieceRunsIntoTheNext)
+{
+    // Row object 0 inside block 0.
+    Lines lines;
+    for (std::string line : trace_lines(2, 2, base64)) {
+        const auto at = line.find(hex(base64 + 0x1000));
+        lines.push_back(at == std::string::npos ? line : line.replace(at, hex(base64).size(), hex(base64 + 0x8004)));
+    }
+    const layout::Replay replay(layout::parse(joined(lines)));
+    const layout::HeapMap map = layout::heap_map(replay);
+    const auto overlapping =
+        std::find_if(map.gaps.begin(), map.gaps.end(), [](const auto& gap) { return gap.overlap; });
+    ASSERT_NE(overlapping, map.gaps.end());
+    EXPECT_EQ(map.pieces[overlapping->after].role, (layout::Role{layout::Role::Kind::block, 0}));
+    EXPECT_EQ(overlapping->bytes, 4U);
+    // The row object's line says so too, rather than leave it out.
+    const auto& steps = replay.steps();
+    const auto line = std::find_if(steps.begin(), steps.end(), [](const layout::Step& step) {
+        return step.statement == layout::Statement::row_object && step.row == 0;
+    });
+    ASSERT_NE(line, steps.end());
+    EXPECT_NE(line->caption.find(" On the address map, its block runs 4 bytes into row object 0, which no allocator "
+                                 "would do."),
+              std::string::npos)
+        << line->caption;
+}
+
+} // namespace
+} // namespace layout_tests
