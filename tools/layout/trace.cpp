@@ -204,7 +204,8 @@ private:
         }
         if (!row.elements.empty() && element != row.elements.back() + int_bytes) {
             wrong("element " + cell_name(r, row.elements.size()) + " at " +
-                  address_text(row.elements.back() + int_bytes) + ", 4 above the element before it");
+                  address_text(row.elements.back() + int_bytes) + ", " + std::to_string(int_bytes) +
+                  " above the element before it");
         }
         row.elements.push_back(element);
     }
