@@ -5,7 +5,7 @@
 // parts of it are drawn only in view. Every step of the smaller pages is
 // walked in walk.test.js.
 import { expect, test } from './fixture.js';
-import { blockLines, checkAgainstTrace, expectNoProblems, framesDrawn, mapState, pageOf, pictureState, snapshot,
+import { blockLineProblems, blockLines, checkAgainstTrace, expectNoProblems, framesDrawn, mapState, pageOf, pictureState, snapshot,
   traceLineState } from './pages.js';
 import { expectedSteps } from './trace.js';
 
@@ -81,9 +81,8 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
     await expect.poll(() => tab.evaluate(traceLineState).then((state) => state.number), waited).toBe(`${label.split('.')[0]}.`);
     await expectLineInPlace(`hidden and shown again at once, step ${label}`);
   }
-  // The one block, drawn in runs of whole lines, reads on unbroken at every
-  // width and zoom: each line holds as many cells as the first, the last no
-  // more, each cell after the one before; and the step's cell is in view.
+  // The one block, a row to a line, wrapped at whole cells, at every width
+  // and zoom; each cell after the one before; and the step's cell in view.
   await tab.evaluate(() => {
     location.hash = '#4162';
   });
@@ -95,8 +94,7 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
     await framesDrawn(tab);
     const block = await tab.evaluate(blockLines);
     expect(block.inOrder, `the one block's cells in order, ${when}`).toBe(true);
-    expect(block.counts.slice(0, -1).every((count) => count === block.counts[0]) &&
-      block.counts.at(-1) <= block.counts[0], `cells on each line of the one block, ${when}: ${block.counts}`).toBe(true);
+    expect(blockLineProblems(block, 64), `the one block's lines, ${when}`).toEqual([]);
     expect(block.focusInView, `the step's cell in the one block's view, ${when}`).toBe(true);
   }
   await expectNoProblems(tab, testInfo);

@@ -146,26 +146,57 @@ export const snapshot = (tab) => tab.evaluate(readPage);
 export const twoFrames = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 export const framesDrawn = (tab) => tab.evaluate(twoFrames);
 
-// The one block's cells as laid out: how many stand on each line, top to
-// bottom, whether each stands after the one before, and whether the step's
-// cell is there and lies in the pane.
+// The one block's rows as laid out: for each line of the pane, top to
+// bottom, the row its cells belong to and how many there are, the cells
+// read from their own roles; whether each cell stands after the one before
+// on its line; how far each line starts from the first line's start; and
+// whether the step's cell is there and lies in the pane. Every row is
+// measured drawn, as the page draws them all for a moment when their size
+// changes: a row far out of the pane's view is otherwise only held at a size.
 export function blockLines() {
   const pane = document.getElementById('one-block');
-  const cells = [...pane.querySelectorAll('li')];
-  const counts = [];
+  const list = pane.querySelector('.cells');
+  const sizing = list?.classList.contains('sizing');
+  list?.classList.add('sizing');
+  const lines = [];
   let last = null;
   let inOrder = true;
-  for (const cell of cells) {
+  for (const cell of pane.querySelectorAll('li')) {
     const box = cell.getBoundingClientRect();
-    if (!last || box.top > last.top + 1) counts.push(0);
-    else if (box.top < last.top - 1 || box.left <= last.left) inOrder = false;
-    counts[counts.length - 1] += 1;
-    last = box;
+    const [, row, column] = cell.dataset.role.split(' ').map(Number);
+    if (!last || box.top > last.box.top + 1) lines.push({ rows: new Set(), cells: 0, left: box.left, first: column });
+    else if (box.top < last.box.top - 1 || box.left <= last.box.left) inOrder = false;
+    lines.at(-1).rows.add(row);
+    lines.at(-1).cells += 1;
+    last = { box };
   }
+  const start = lines[0]?.left ?? 0;
   const view = pane.getBoundingClientRect();
   const focus = pane.querySelector('li.focus')?.getBoundingClientRect();
-  return { counts, inOrder, focusInView: Boolean(focus) && focus.top >= view.top && focus.bottom <= view.bottom &&
+  if (!sizing) list?.classList.remove('sizing');
+  return { lines: lines.map(({ rows, cells, left, first }) => ({ rows: [...rows], cells, first,
+    indent: Math.round(left - start) })), inOrder,
+  focusInView: Boolean(focus) && focus.top >= view.top && focus.bottom <= view.bottom &&
     focus.left >= view.left && focus.right <= view.right };
+}
+
+// What is wrong with the one block's lines, as blockLines read them, for a
+// block of `columns` elements a row: a line holding two rows' cells, a row
+// whose lines hold other than whole cells in order from its first, a row's
+// first line not at the block's start or a further one not indented under it.
+export function blockLineProblems({ lines }, columns) {
+  const problems = [];
+  let at = 0; // the column the next line of the row goes on from
+  for (const [k, line] of lines.entries()) {
+    if (line.rows.length !== 1) problems.push(`line ${k + 1} holds rows ${line.rows}`);
+    if (line.first !== at) problems.push(`line ${k + 1} starts at element ${line.first}, not ${at}`);
+    if (at === 0 ? line.indent !== 0 : line.indent <= 0) {
+      problems.push(`line ${k + 1} starts ${line.indent} px from the block's start`);
+    }
+    at = (at + line.cells) % columns;
+  }
+  if (at !== 0) problems.push('the last row ends short');
+  return problems;
 }
 
 // The picture's scale as drawn, whether the page says it fits, and whether

@@ -2,7 +2,7 @@
 // and a narrow window's views. That each step is in view as a whole, at each
 // of the four sizes, is checked at every step of the walks (walk.test.js).
 import { expect, test } from './fixture.js';
-import { pageOf, pictureState } from './pages.js';
+import { blockLineProblems, blockLines, framesDrawn, pageOf, pictureState } from './pages.js';
 
 // No sideways scroll at any width from 360 to 2560.
 test('4x2 from 360 to 2560 wide: the page never scrolls sideways', async ({ tab }) => {
@@ -121,4 +121,25 @@ for (const [width, height] of [[1280, 800], [1920, 1080], [390, 844]]) {
       }
     }
   });
+}
+
+// The one block a row to a line, as int[R][C]'s offsets run, wrapped at whole
+// cells and indented where a row is longer than its pane: zoomed in, wider
+// than the pane.
+for (const [name, columns] of [['4x2', 2], ['3x5', 5]]) {
+  for (const [width, height] of [[1280, 800], [1920, 1080], [390, 844]]) {
+    test(`${name} at ${width} x ${height}: the one block a row to a line, wrapped at whole cells`, async ({ tab }) => {
+      const { url } = pageOf(name);
+      await tab.resize(width, height);
+      await tab.goto(`${url}#3`);
+      if (width < 600) await tab.press('m');
+      for (const [how, keys] of [['fitted', []], ['zoomed in four times', Array(4).fill('+')]]) {
+        for (const key of keys) await tab.press(key);
+        await framesDrawn(tab);
+        const block = await tab.evaluate(blockLines);
+        expect(block.inOrder, `the cells in order, ${how}: ${JSON.stringify(block.lines)}`).toBe(true);
+        expect(blockLineProblems(block, columns), `the one block's lines, ${how}`).toEqual([]);
+      }
+    });
+  }
 }

@@ -35,7 +35,7 @@ def main():
     for name in changed:
         print(f"the page of {name}.trace is not the one recorded")
     if changed:
-        print(f"if the change is meant, run: {' '.join(sys.argv[:3])} --update")
+        print(f"if the change is meant, run: python3 {' '.join(sys.argv[:3])} --update")
         return 1
     print(f"{len(made)} pages as recorded")
     return 0

@@ -22,74 +22,43 @@ const gaps = Array.from(mapPane.querySelectorAll('[data-gap]'), (gap) => ({
 }));
 
 // The same elements as one block, of the shape the tool gives: each
-// element straight after the one before, row after row.
+// element straight after the one before, a row of int[R][C] on a line of
+// its own, as the offsets run. A row too long for its pane wraps at whole
+// cells, and goes on indented under its own start.
 export const oneBlock = document.getElementById('one-block');
 const blockCells = new Map();
-const cellList = [];
 const blockList = document.createElement('div');
 if (oneBlock.dataset.rows) {
   const [rows, columns, size] = ['rows', 'columns', 'elementBytes'].map((name) => Number(oneBlock.dataset[name]));
   blockList.className = 'cells';
   blockList.setAttribute('role', 'list');
-  let offset = 0;
-  for (let i = 0; i < rows; ++i) {
+  let widest = 0;
+  for (let i = 0, offset = 0; i < rows; ++i) {
+    // Each row drawn only near the pane's view: a step then redraws the row
+    // of its cell, not the whole block.
+    const line = blockList.appendChild(document.createElement('div'));
+    line.setAttribute('role', 'none');
+    line.dataset.row = String(i);
     for (let j = 0; j < columns; ++j, offset += size) {
-      const cell = document.createElement('li');
+      const cell = line.appendChild(document.createElement('li'));
       cell.setAttribute('role', 'listitem');
       cell.dataset.role = `cell ${i} ${j}`;
       cell.dataset.offset = String(offset);
-      cell.textContent = `[${i}][${j}] +${cell.dataset.offset}`;
+      cell.textContent = `[${i}][${j}] +${offset}`;
+      widest = Math.max(widest, cell.textContent.length);
       blockCells.set(cell.dataset.role, { cell, kind: j ? 'cell' : 'cell row-start' });
-      cellList.push(cell);
     }
   }
-  // Every cell as wide as the widest, so that lines hold the same number.
-  blockList.style.setProperty('--chars', String(Math.max(...cellList.map((cell) => cell.textContent.length))));
+  // Every cell as wide as the widest, so that the rows' cells line up.
+  blockList.style.setProperty('--chars', String(widest));
   oneBlock.appendChild(blockList);
 }
-
-// The cells in runs of whole lines, each drawn only near the pane's view:
-// a step then redraws the lines about its cell, not the whole block. A run
-// ends where a line does, so the block reads on from run to run unbroken.
-const linesInRun = 8;
-let cellsInLine = 0;
-function runs(count) {
-  const size = count * linesInRun;
-  const wanted = Math.ceil(cellList.length / size);
-  for (let k = 0; k < wanted; ++k) {
-    const run = blockList.children[k] || blockList.appendChild(document.createElement('div'));
-    run.setAttribute('role', 'none');
-    run.replaceChildren(...cellList.slice(k * size, (k + 1) * size));
-    run.style.setProperty('--lines', String(Math.ceil(run.children.length / count)));
-  }
-  while (blockList.children.length > wanted) blockList.lastElementChild.remove();
-}
-runs(cellList.length || 1); // one line, until the pane is laid out
-function lineUp() {
-  if (!cellList.length || !blockList.clientWidth) return;
-  const room = blockList.clientWidth - parseFloat(getComputedStyle(blockList).paddingLeft) -
-    parseFloat(getComputedStyle(blockList).paddingRight);
-  let count = Math.min(cellList.length, Math.max(1, Math.floor(room / cellList[0].getBoundingClientRect().width)));
-  // The lines as the browser wraps them: one cell more or fewer where a
-  // width's rounding differs from that reckoning.
-  for (let tries = 0; tries < 3; ++tries) {
-    if (count !== cellsInLine) runs((cellsInLine = count));
-    const first = cellList[0].offsetTop;
-    if (count > 1 && cellList[count - 1].offsetTop !== first) count -= 1;
-    else if (count < cellList.length && cellList[count].offsetTop === first) count += 1;
-    else break;
-  }
-  // Zoomed, the runs change height even where their lines do not change.
+// Wider, narrower or zoomed: every row is drawn again at its new height, and
+// the step's cell brought into view again.
+new ResizeObserver(() => {
   drawAllParts(blockList);
-}
-lineUp();
-// Wider, narrower or zoomed: the step's cell is brought into view again.
-const reLineUp = new ResizeObserver(() => {
-  lineUp();
   if (state.line) revealStep();
-});
-reLineUp.observe(oneBlock);
-if (cellList.length) reLineUp.observe(cellList[0]);
+}).observe(oneBlock);
 
 // The map's entries and the one block's cells for the pieces touched.
 export function drawHeap(n, step, touched) {
