@@ -114,6 +114,13 @@ export function readPage() {
     pending: [...document.querySelectorAll('#map .pending > li')].filter((el) => getComputedStyle(el).display !== 'none')
       .map((el) => ({ role: el.dataset.role, maybe: el.querySelector('.maybe') &&
         getComputedStyle(el.querySelector('.maybe')).display !== 'none' && el.querySelector('.maybe').textContent })),
+    // Every text of the map and the one block drawn that is cut off: one
+    // whose box is narrower or shorter than the text it holds. (A row of the
+    // one block far out of view is not drawn, and has no size to measure.)
+    clipped: [...document.querySelectorAll('#map li, #one-block li')]
+      .filter((el) => el.checkVisibility({ contentVisibilityAuto: true }) && (el.scrollWidth > el.clientWidth + 1 ||
+        el.scrollHeight > el.clientHeight + 1))
+      .map((el) => el.textContent),
     // The same elements as one block: each cell written, given back or the step's.
     oneBlock: [...document.querySelectorAll('#one-block li')]
       .filter((el) => ['written', 'released', 'reclaimed', 'focus'].some((name) => el.classList.contains(name)))
@@ -295,6 +302,7 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
     : `Step ${want.label}, not printed, ${printed === '0' ? 'before line 1' : `after line ${printed}`} of ${lines.length}: `);
   checkPointers(seen.pointers, want);
   checkMap(seen.map, lines, want.label);
+  expect(seen.clipped, `the texts of the map and the one block cut off at step ${want.label}`).toEqual([]);
   checkOneBlock(seen.oneBlock, want, run);
   // Where the trace cannot tell whether a piece was allocated, its entry says so in words.
   for (const [name, { marks }] of want.pieces) {
@@ -512,10 +520,25 @@ export function layoutProblems(wide, switching = true) {
   }
   const focus = current.dataset.focus ? byId(`p${current.dataset.focus.split(' ')[0]}`) : null;
   if (focus && !inView(box(focus), figure)) wrong.push('the piece it is about out of view');
+  // The map's pieces that the caption names, wholly in the map's view, the
+  // placed entry of each, wherever the map is shown.
+  const map = byId('map');
+  if (map.offsetParent) {
+    for (const first of (current.dataset.map ?? '').split(' ').filter(Boolean)) {
+      const entry = map.querySelector(`.strip [data-first="${first}"]`);
+      if (!entry || getComputedStyle(entry).display === 'none') wrong.push(`map entry of piece ${first} not drawn`);
+      else if (!inView(entry, map)) wrong.push(`${entry.dataset.role}, which the caption names, out of the map's view`);
+    }
+  }
+  // Where the map took room from the picture for the pieces the caption
+  // names, the picture may scroll; elsewhere a wide window shows it whole.
+  const roomForMap = parseFloat(getComputedStyle(byId('heap')).getPropertyValue('--map-room')) > 0;
   if (wide) {
     const pieces = [...document.querySelectorAll('#picture svg .piece')];
     const outside = pieces.filter((p) => !inView(box(p), figure));
-    if (!pieces.length || outside.length) wrong.push(`${outside.length} of ${pieces.length} pieces out of view`);
+    if (!pieces.length || (outside.length && !roomForMap)) {
+      wrong.push(`${outside.length} of ${pieces.length} pieces out of view`);
+    }
     const band = document.querySelector('#picture svg.band');
     const scale = band.getBoundingClientRect().width / band.viewBox.baseVal.width;
     const size = parseFloat(getComputedStyle(document.querySelector('#picture text')).fontSize) * scale;

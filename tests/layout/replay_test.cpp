@@ -362,6 +362,35 @@ TEST(Replay, SaysOneOfAThingInTheSingular)
     }
 }
 
+// A row object's line compares addresses on the map: its caption names its
+// row object and block, and a later row's the block before too; the step
+// names those pieces for the map to show at once, and no other step names any.
+TEST(Replay, NamesOnTheMapThePiecesItsCaptionCompares)
+{
+    for (const Lines& lines : {trace_lines(4, 2, base64), trace_lines(3, 5, base64, true), two_rows_then_failure()}) {
+        const Replay replay(layout::parse(joined(lines)));
+        for (const layout::Step& step : replay.steps()) {
+            std::vector<std::size_t> named;
+            if (step.statement == Statement::row_object) {
+                const std::size_t r = step.row;
+                const std::string row = std::to_string(r);
+                EXPECT_NE(step.caption.find("row object " + row), std::string::npos) << step.caption;
+                named = {replay.row_piece(r), replay.cell_piece(r, 0)};
+                if (r > 0) {
+                    EXPECT_NE(step.caption.find("Row " + row + "'s block"), std::string::npos) << step.caption;
+                    EXPECT_NE(step.caption.find("row " + std::to_string(r - 1) + "'s"), std::string::npos)
+                        << step.caption;
+                    named.push_back(replay.cell_piece(r - 1, 0));
+                }
+            }
+            std::vector<std::size_t> got = step.on_map;
+            std::sort(got.begin(), got.end());
+            std::sort(named.begin(), named.end());
+            EXPECT_EQ(got, named) << step.text;
+        }
+    }
+}
+
 TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
 {
     const Replay replay(layout::parse(joined(trace_lines(4, 2, base64))));

@@ -383,4 +383,17 @@ std::string caption(const Trace& trace, Statement statement, std::size_t row, st
     return {};
 }
 
+std::vector<Role> named_on_map(const Trace& trace, Statement statement, std::size_t row)
+{
+    if (statement != Statement::row_object || trace.columns == 0) {
+        return {};
+    }
+    // Row 0's object against its block; a later row's block against the
+    // block before, and its object, in the gap or not.
+    if (row == 0) {
+        return {{Role::Kind::row, 0}, {Role::Kind::block, 0}};
+    }
+    return {{Role::Kind::block, row - 1}, {Role::Kind::block, row}, {Role::Kind::row, row}};
+}
+
 } // namespace layout

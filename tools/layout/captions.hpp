@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace layout {
 
@@ -13,6 +14,10 @@ namespace layout {
 // the step of `statement` at row `row` and element `column`, in the run
 // `trace` describes, told in that run's numbers.
 std::string caption(const Trace& trace, Statement statement, std::size_t row, std::size_t column);
+
+// The pieces of the heap map that caption names, by role: the blocks and
+// row objects a row object's line compares addresses of.
+std::vector<Role> named_on_map(const Trace& trace, Statement statement, std::size_t row);
 
 } // namespace layout
 

@@ -112,6 +112,7 @@ Markup trace_item(const Step& step, AddressIds& address_id, const std::string& s
         .set_if(page::statement, stores)
         .set_if(page::marks, marks)
         .set_if(page::focus, joined(step.focus))
+        .set_if(page::on_map, joined(step.on_map))
         .set_if(page::this_piece, step.this_piece ? std::to_string(*step.this_piece) : "")
         .set_if(page::prints, joined(prints))
         .set(page::stack, stack)

@@ -28,6 +28,7 @@ inline constexpr std::string_view storyboard = "storyboard";
 inline constexpr std::string_view statement = "data-statement";
 inline constexpr std::string_view marks = "data-marks";
 inline constexpr std::string_view focus = "data-focus";
+inline constexpr std::string_view on_map = "data-map";
 inline constexpr std::string_view this_piece = "data-this";
 inline constexpr std::string_view prints = "data-prints";
 inline constexpr std::string_view stack = "data-stack";

@@ -163,6 +163,9 @@ std::string place_name(const Step& step)
 void Replay::add(Step step)
 {
     step.caption = caption(run, step.statement, step.row, step.column);
+    for (const Role& role : named_on_map(run, step.statement, step.row)) {
+        step.on_map.push_back(role.kind == Role::Kind::row ? row_piece(role.row) : block_piece(role.row));
+    }
     for (const auto& change : step.changes) {
         current[change.piece] = change.marks;
     }

@@ -91,7 +91,10 @@ struct Step {
         unsigned marks; // the piece's marks from this step on
     };
     std::vector<Change> changes{};
-    std::vector<std::size_t> focus{};    // the pieces the step is about; the first is kept in sight
+    std::vector<std::size_t> focus{}; // the pieces the step is about; the first is kept in sight
+    // The pieces of the heap map its caption names, by their first piece:
+    // set as the step is added, from captions.hpp.
+    std::vector<std::size_t> on_map{};
     std::vector<std::uint64_t> prints{}; // the addresses it prints
     Statement statement{};
     std::size_t row{}; // the row, and the element, the statement was at

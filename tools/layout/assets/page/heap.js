@@ -60,6 +60,26 @@ new ResizeObserver(() => {
   if (state.line) revealStep();
 }).observe(oneBlock);
 
+// Room for the map to show at once all the pieces the step's caption names
+// on it: the pane is as tall as they need, where that is more than its own
+// height, taking the room from the picture above it, up to 45 % of the
+// window (both the style's rule).
+const heap = document.getElementById('heap');
+let roomAsked = 0;
+export function fitMapRoom() {
+  const [, first, last] = state.mapFocus ?? [];
+  let asked = 0;
+  if (state.mapNamed && first) {
+    const span = last.getBoundingClientRect().bottom - first.getBoundingClientRect().top;
+    const chrome = mapPane.querySelector('h2').offsetHeight + 12; // the heading, the list's padding, the borders
+    asked = Math.ceil(span + chrome);
+  }
+  if (asked !== roomAsked) {
+    roomAsked = asked;
+    heap.style.setProperty('--map-room', asked + 'px');
+  }
+}
+
 // The map's entries and the one block's cells for the pieces touched.
 export function drawHeap(n, step, touched) {
   const ids = new Set(step.focus.map((piece) => piece.id));
@@ -77,11 +97,14 @@ export function drawHeap(n, step, touched) {
     }
   }
   // The entries in sight, the placed one of a piece once its address is
-  // printed: from the first on the map to the last, the first piece the
-  // step is about kept in sight where they do not all fit.
+  // printed: those the caption names, or else those the step is about; from
+  // the first on the map to the last, the first of them kept in sight where
+  // they do not all fit.
   state.mapFocus = null;
-  const inSight = step.focus.map((piece) => (twins.get(piece.id) || [])
-    .find((t) => t.placed === t.entry.classList.contains('shown'))).filter(Boolean);
+  const shownTwin = (id) => (twins.get(id) || []).find((t) => t.placed === t.entry.classList.contains('shown'));
+  const named = step.onMap.map((piece) => shownTwin('p' + piece)).filter(Boolean);
+  state.mapNamed = named.length > 0;
+  const inSight = named.length ? named : step.focus.map((piece) => shownTwin(piece.id)).filter(Boolean);
   if (inSight.length) {
     const order = (a, b) => (a.entry.compareDocumentPosition(b.entry) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1);
     const sorted = [...inSight].sort(order);

@@ -5,7 +5,7 @@ import { mark, markWanted } from './restyle.js';
 import { traceList, lines, total, labels, printedCount, stepOf, isPrinted, labelAt, steps, printedBy, linkLines,
   number } from './trace.js';
 import { figure, marksAt, drawPieces, fitScale, setScale } from './picture.js';
-import { mapPane, oneBlock, drawHeap } from './heap.js';
+import { mapPane, oneBlock, drawHeap, fitMapRoom } from './heap.js';
 import { source, showStack } from './program.js';
 import { questionAt, verdict, ask, endQuestion, hideAhead } from './practice.js';
 
@@ -28,6 +28,7 @@ export function show(n) {
   marksAt(n, touched);
   drawPieces(step, touched);
   drawHeap(n, step, touched);
+  fitMapRoom();
   const wasLocated = located;
   located = new Map([[lines[n - 1], 'step']]);
   state.line = n;

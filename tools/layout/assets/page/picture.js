@@ -1,7 +1,7 @@
 import { state } from './state.js';
 import { applyChanges } from './marks.js';
 import { steps } from './trace.js';
-import { mapPane, oneBlock } from './heap.js';
+import { fitMapRoom, mapPane, oneBlock } from './heap.js';
 import { narrow, revealStep } from './navigation.js';
 
 export const figure = document.getElementById('figure');
@@ -118,6 +118,7 @@ export function setScale(asked) {
     scaleText.textContent = Math.round(next * 100) + ' %';
     // The map and the one block zoom with it, their text the picture's size.
     for (const pane of [mapPane, oneBlock]) pane.style.fontSize = pictureText * next + 'px';
+    if (state.line) fitMapRoom();
   }
   fitButton.setAttribute('aria-pressed', String(state.fitting));
   if (state.line) revealStep();

@@ -6,6 +6,7 @@ export const state = {
   timer: null, // play's clock, while it plays
   statementLines: null, // the first and last source lines of the step's statement
   mapFocus: null, // the map's entries to keep in sight: the step's first, and the first and last of them
+  mapNamed: false, // whether those are the ones the step's caption names
   blockFocus: null, // the one block's cell to keep in sight
   fitting: true, // the picture's scale follows its pane's size
   scale: 0, // the picture's scale

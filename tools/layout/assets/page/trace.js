@@ -20,6 +20,7 @@ const words = (text) => (text ? text.split(' ') : []);
 export const steps = Array.from(lines, (item) => ({
   changes: parseMarks(item.dataset.marks),
   focus: words(item.dataset.focus).map((piece) => document.getElementById('p' + piece)),
+  onMap: words(item.dataset.map), // the map's pieces the caption names, by their first piece
   self: item.dataset.this ? document.getElementById('p' + item.dataset.this) : null,
   prints: words(item.dataset.prints),
   stack: words(item.dataset.stack),
