@@ -4,8 +4,8 @@ import { figure, fit, fitScale, setScale, zoomIn, zoomOut } from './picture.js';
 import { mapPane } from './heap.js';
 import { practiceButton, answer, chooseNumber, togglePractice } from './practice.js';
 import { drawStoryboard } from './print.js';
-import { show, showAddress, go, firstStep, lastStep, togglePlay, hideButton, toggleHiding, narrow, view,
-  viewButtons } from './navigation.js';
+import { show, showAddress, go, firstStep, lastStep, togglePlay, hideButton, toggleHiding, toggleLecture, narrow,
+  view, viewButtons } from './navigation.js';
 
 // A button that shows or hides a part of the page.
 function folding(button, part, open) {
@@ -48,6 +48,7 @@ document.getElementById('zoom-in').addEventListener('click', zoomIn);
 document.getElementById('zoom-out').addEventListener('click', zoomOut);
 document.getElementById('fit').addEventListener('click', fit);
 practiceButton.addEventListener('click', togglePractice);
+document.getElementById('lecture').addEventListener('click', toggleLecture);
 for (const [name, button] of Object.entries(viewButtons)) button.addEventListener('click', () => view(name));
 window.addEventListener('hashchange', showAddress);
 
@@ -76,6 +77,7 @@ const keys = {
   p: () => narrowView('program'),
   r: () => narrowView('run'),
   m: () => narrowView('map'),
+  l: toggleLecture,
 };
 for (let k = 1; k <= 9; ++k) keys[k] = chooseNumber(k);
 // + is a shifted key on many keyboards.
@@ -89,5 +91,7 @@ document.addEventListener('keydown', (event) => {
 setScale(fitScale());
 // Drawn as the page is printed: the frames' copies would otherwise cost every step a little.
 window.addEventListener('beforeprint', drawStoryboard, { once: true });
-if (new URLSearchParams(location.search).has('practice')) togglePractice();
+const asked = new URLSearchParams(location.search);
+if (asked.has('practice')) togglePractice();
+if (asked.has('lecture')) toggleLecture();
 showAddress();

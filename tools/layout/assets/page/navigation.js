@@ -6,7 +6,7 @@ import { traceList, lines, total, labels, printedCount, stepOf, isPrinted, label
   number } from './trace.js';
 import { figure, marksAt, drawPieces, fitScale, setScale } from './picture.js';
 import { mapPane, oneBlock, drawHeap, fitMapRoom } from './heap.js';
-import { source, showStack } from './program.js';
+import { source, showRunning, showStack } from './program.js';
 import { questionAt, verdict, ask, endQuestion, hideAhead } from './practice.js';
 
 export const main = document.querySelector('main');
@@ -46,6 +46,7 @@ export function show(n) {
   for (const k of again) mark(lines[k], 'match');
   state.statementLines = showStack(step, located);
   markWanted();
+  if (state.lecture) showRunning();
   for (const [element, value] of wasLocated) if (located.get(element) !== value) element.removeAttribute('aria-current');
   for (const [element, value] of located) if (wasLocated.get(element) !== value) element.setAttribute('aria-current', value);
   counter.textContent = labelAt(n) + ': ';
@@ -93,14 +94,16 @@ export function showAddress() {
 // the current line, the first piece. Every pane is measured first, then
 // every pane scrolled, so that the page is laid out once.
 export function revealStep() {
+  if (!state.line) return;
   const alone = narrow() ? state.shownView : null;
   const moves = [];
   const statement = state.statementLines;
   if (statement && alone !== 'run' && alone !== 'map') moves.push([source, shiftToShow(source, statement[0], statement[1])]);
   if (alone === null || alone === 'run') {
     moves.push([traceList, shiftToShow(traceList, lines[state.line - 1])]);
+    // All the pieces it is about, where they fit; else the first.
     const focus = steps[state.line - 1].focus;
-    if (focus.length) moves.push([figure, shiftToShow(figure, focus[0])]);
+    if (focus.length) moves.push([figure, shiftToShow(figure, focus[0], focus[focus.length - 1])]);
   }
   if (alone === null || alone === 'map') {
     if (state.mapFocus) {
@@ -125,6 +128,17 @@ export function view(name) {
   for (const [which, button] of Object.entries(viewButtons)) button.setAttribute('aria-pressed', String(which === name));
   if (name === 'run' && state.fitting) setScale(fitScale());
   revealStep();
+}
+
+// The lecture view: the caption, the running code and the picture, large,
+// the program and the trace, and the map, a view away as in a narrow window.
+const lectureButton = document.getElementById('lecture');
+export function toggleLecture() {
+  state.lecture = !state.lecture;
+  document.body.classList.toggle('lecture', state.lecture);
+  lectureButton.setAttribute('aria-pressed', String(state.lecture));
+  if (state.line) showRunning();
+  view('run');
 }
 
 // The steps that can be shown: all of them, or the printed lines alone.

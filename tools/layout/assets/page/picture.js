@@ -94,18 +94,20 @@ export const bands = Array.from(picture.querySelectorAll('svg.band'), (band) => 
 }));
 export const natural = { width: bands.length ? bands[0].width : 1,
   height: bands.reduce((sum, b) => sum + b.height, 0) };
-const sizes = getComputedStyle(document.documentElement);
-const pictureText = parseFloat(sizes.getPropertyValue('--picture-text'));
-export const readable = parseFloat(sizes.getPropertyValue('--readable-text')) / pictureText;
-const zooms = { step: 1.25, least: 0.25, most: 4, fitMost: 1.25 };
+const pictureText = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--picture-text'));
+// The least scale the picture is fitted at, its text still readable, and
+// the most: as the style gives them, which the lecture view raises.
+const sized = (name, otherwise) => parseFloat(getComputedStyle(document.body).getPropertyValue(name)) || otherwise;
+export const readable = sized('--readable-text', 10) / pictureText; // the page's own, for print
+const zooms = { step: 1.25, least: 0.25, most: 4 };
 const fitButton = document.getElementById('fit');
 const scaleText = document.getElementById('scale');
 export function fitScale() {
   const width = figure.offsetWidth - 2 * figure.clientLeft;
   const height = figure.offsetHeight - 2 * figure.clientTop;
   // In steps of 5 %, so that the scale reads plainly and a picture that fits is drawn at 100 %.
-  const fits = Math.floor(Math.min(zooms.fitMost, width / natural.width, height / natural.height) * 20) / 20;
-  return Math.max(fits, readable);
+  const fits = Math.floor(Math.min(sized('--fit-most', 1.25), width / natural.width, height / natural.height) * 20) / 20;
+  return Math.max(fits, sized('--readable-text', 10) / pictureText);
 }
 export function setScale(asked) {
   const next = Math.min(Math.max(asked, zooms.least), zooms.most);

@@ -11,6 +11,40 @@ const stack = document.getElementById('stack');
 // step, and the source lines and running code marked; returns the located
 // marks to set and the statement's first and last lines, to be scrolled to
 // once every change is made.
+// The innermost frame's running code, as the lecture view shows it: its
+// function and place, and its statement's lines, the code that runs marked.
+const running = document.getElementById('running');
+export function showRunning() {
+  const frame = stack.querySelector('li[data-file]');
+  if (!frame) {
+    running.textContent = 'No frame: the process has ended, and no statement of the program runs.';
+    return;
+  }
+  const where = document.createElement('div');
+  where.className = 'where';
+  where.textContent = frame.querySelector('b').textContent + ', ' + frame.querySelector('.where').textContent;
+  const lines = document.createElement('pre');
+  const { file, line: first, last } = frame.dataset;
+  const runs = new Set(frame.dataset.code.split(' '));
+  // Without the indent its first line has, which the view has no room for.
+  const indent = (line) => line.querySelector('.indent')?.textContent.length ?? 0;
+  const cut = indent(sourceLines.get(file + ':' + first));
+  for (let k = Number(first); k <= Number(last); ++k) {
+    const copy = sourceLines.get(file + ':' + k).cloneNode(true);
+    const spaces = copy.querySelector('.indent');
+    if (spaces) spaces.textContent = spaces.textContent.slice(Math.min(cut, indent(copy)));
+    copy.removeAttribute('class');
+    copy.removeAttribute('aria-current');
+    // The copy's spans are the source's: ids kept once, in the source pane.
+    for (const span of copy.querySelectorAll('[id]')) {
+      span.classList.toggle('running', runs.has(span.id));
+      span.removeAttribute('id');
+    }
+    lines.append(copy);
+  }
+  running.replaceChildren(where, lines);
+}
+
 export function showStack(step, located) {
   const [id, ...values] = step.stack;
   const frames = document.getElementById('stack' + id).content.cloneNode(true);

@@ -6,8 +6,8 @@ export function shift(start, end, from, size) {
   return end > from + size ? end - from - size : 0;
 }
 
-// How far to scroll the pane, across and down, to bring the box from the
-// element to the last one into its view. (Not scrollIntoView: Firefox does
+// How far to scroll the pane, across and down, to bring the box round the
+// element and the last one into its view. (Not scrollIntoView: Firefox does
 // not scroll a pane to an SVG element.) The window itself never scrolls:
 // the panes fill it.
 export function shiftToShow(pane, element, last = element) {
@@ -17,7 +17,7 @@ export function shiftToShow(pane, element, last = element) {
   const left = view.left + pane.clientLeft;
   const top = view.top + pane.clientTop;
   return [shift(Math.min(first.left, end.left), Math.max(first.right, end.right), left, pane.clientWidth),
-    shift(first.top, end.bottom, top, pane.clientHeight)];
+    shift(Math.min(first.top, end.top), Math.max(first.bottom, end.bottom), top, pane.clientHeight)];
 }
 
 // Scrolls each pane by its [across, down]. Not scrollBy: WebKitGTK ignores

@@ -10,7 +10,8 @@ export const state = {
   blockFocus: null, // the one block's cell to keep in sight
   fitting: true, // the picture's scale follows its pane's size
   scale: 0, // the picture's scale
-  shownView: 'run', // in a narrow window, the one view shown: 'run', 'program' or 'map'
+  shownView: 'run', // in a narrow window or the lecture view, the one view shown: 'run', 'program' or 'map'
+  lecture: false, // the lecture view shown
   practising: false,
   asking: null, // the question asked: its template, and the step it holds back
   address: '', // the address's #N as the page last read or wrote it
