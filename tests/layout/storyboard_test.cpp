@@ -38,6 +38,7 @@ TEST(Storyboard, ShowsTheFirstStepOfEachKindAndTheLast)
                                        {Statement::value, 1, 1},
                                        {Statement::array_destroyed, 0, 0},
                                        {Statement::row_destroyed, 0, 0},
+                                       {Statement::delete_row, 0, 0},
                                        {Statement::main_returned, 0, 0}});
     EXPECT_EQ(shown(trace_lines(4, 2, base64)), torn_down);
     EXPECT_EQ(shown(trace_lines(64, 64, base64)).size(), torn_down.size());
@@ -49,8 +50,38 @@ TEST(Storyboard, ShowsTheFirstStepOfEachKindAndTheLast)
     failed.insert(failed.end(), {{Statement::row_object, 1, 0},
                                  {Statement::new_row, 2, 0},
                                  {Statement::row_destroyed, 0, 0},
+                                 {Statement::delete_row, 0, 0},
+                                 {Statement::rethrown, 0, 0},
+                                 {Statement::handled, 0, 0},
                                  {Statement::main_returned, 0, 0}});
     EXPECT_EQ(shown(two_rows_then_failure()), failed);
+    // Row object 1 (0x3050) lies between block 0 (0x3000, 8 bytes) and
+    // block 1 (0x3100): its line is shown, though neither the first row
+    // object nor the last.
+    const Shown between = shown({"[2]   1000",
+                                 "[1]            3000",
+                                 "[1]            3004",
+                                 "[2]   2000",
+                                 "[1]            3100",
+                                 "[1]            3104",
+                                 "[2]   3050",
+                                 "[1]            3200",
+                                 "[1]            3204",
+                                 "[2]   2040",
+                                 "main   3000 2000",
+                                 "main   3004 2000",
+                                 "main   3100 3050",
+                                 "main   3104 3050",
+                                 "main   3200 2040",
+                                 "main   3204 2040",
+                                 "1",
+                                 "Array2",
+                                 "Array1",
+                                 "Array1",
+                                 "Array1"});
+    EXPECT_NE(
+        std::find(between.begin(), between.end(), std::tuple{Statement::row_object, std::size_t{1}, std::size_t{0}}),
+        between.end());
 }
 
 } // namespace

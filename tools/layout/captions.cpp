@@ -2,6 +2,7 @@
 
 #include "wording.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,24 @@ bool failed_run(const Trace& trace)
     return trace.ending == Ending::allocation_failed;
 }
 
+} // namespace
+
+bool row_object_between_blocks(const Trace& trace, std::size_t r)
+{
+    if (r == 0 || r >= trace.rows.size() || trace.columns == 0) {
+        return false;
+    }
+    const std::uint64_t size = int_bytes * trace.columns;
+    const std::uint64_t before = trace.rows[r - 1].elements.front();
+    const std::uint64_t here = trace.rows[r].elements.front();
+    const std::uint64_t object = trace.rows[r].address;
+    const std::uint64_t gap_start = std::min(before, here) + size;
+    const std::uint64_t gap_end = std::max(before, here);
+    return gap_start <= object && object < gap_end;
+}
+
+namespace {
+
 // Where row r's block lies against row r - 1's, from their addresses, in
 // either direction, and what lies in the gap between them that the trace shows.
 std::string block_placement(const Trace& trace, std::size_t r)
@@ -39,22 +58,13 @@ std::string block_placement(const Trace& trace, std::size_t r)
     if ((here > before ? here - before : before - here) < size) {
         return mine + " overlaps " + other + ", which no allocator would do.";
     }
-    std::string out;
-    std::uint64_t gap_start = 0;
-    std::uint64_t gap_end = 0;
-    if (here > before) {
-        out = mine + " starts " + bytes(here - before) + " after " + other +
-              ", at a higher address: " + bytes(here - before - size) + " past the end of that block.";
-        gap_start = before + size;
-        gap_end = here;
-    } else {
-        out = mine + " starts " + bytes(before - here) + " before " + other + ", at a lower address, and ends " +
-              bytes(before - here - size) + " before that block starts.";
-        gap_start = here + size;
-        gap_end = before;
-    }
-    const std::uint64_t object = trace.rows[r].address;
-    if (gap_start <= object && object < gap_end) {
+    std::string out = here > before
+                          ? mine + " starts " + bytes(here - before) + " after " + other +
+                                ", at a higher address: " + bytes(here - before - size) + " past the end of that block."
+                          : mine + " starts " + bytes(before - here) + " before " + other +
+                                ", at a lower address, and ends " + bytes(before - here - size) +
+                                " before that block starts.";
+    if (row_object_between_blocks(trace, r)) {
         out += " Row object " + number(r) + " lies in that gap, beside storage this program did not ask for";
     } else {
         out += " The gap is storage this program did not ask for";

@@ -71,9 +71,11 @@ inline constexpr std::string_view right = "data-right";
 inline constexpr std::string_view why = "data-why";
 inline constexpr std::string_view value = "data-value";
 
-// A question's and a printed frame's: the step it comes before or shows, by
-// its number among the trace's items, from 0.
+// A question's: the step it comes before, by its number among the trace's
+// items, from 0.
 inline constexpr std::string_view step_number = "data-step";
+// A printed frame's: the step it shows, by its place, as #N and #N.k name it.
+inline constexpr std::string_view place = "data-step";
 
 } // namespace layout::page
 

@@ -1,5 +1,6 @@
 #include "storyboard.hpp"
 
+#include "captions.hpp"
 #include "markup.hpp"
 #include "page_format.hpp"
 #include "wording.hpp"
@@ -21,6 +22,17 @@ std::optional<std::size_t> first_of(const Replay& replay, Statement statement, s
         if (steps[k].statement == statement && (!row || steps[k].row == *row) &&
             (!column || steps[k].column == *column)) {
             return k;
+        }
+    }
+    return std::nullopt;
+}
+
+// The line of the first row object that lies between two blocks.
+std::optional<std::size_t> first_between_blocks(const Replay& replay)
+{
+    for (std::size_t r = 1; r < replay.trace().rows.size(); ++r) {
+        if (row_object_between_blocks(replay.trace(), r)) {
+            return first_of(replay, Statement::row_object, r);
         }
     }
     return std::nullopt;
@@ -91,9 +103,16 @@ std::vector<std::size_t> storyboard_steps(const Replay& replay)
         first_of(replay, Statement::value),
         first_of(replay, Statement::array_destroyed),
         first_of(replay, Statement::row_destroyed, 0),
+        // The first slot left dangling, and the first row object the
+        // caption places in the gap between blocks.
+        first_of(replay, Statement::delete_row, 0),
+        first_between_blocks(replay),
         first_of(replay, Statement::row_out_of_range),
         first_of(replay, Statement::element_out_of_range),
         trace.ending == Ending::allocation_failed ? first_of(replay, Statement::new_row, rows) : std::nullopt,
+        // Where a failed constructor passes the exception on, and main handles it.
+        first_of(replay, Statement::rethrown),
+        first_of(replay, Statement::handled),
         replay.steps().size() - 1,
     };
     std::vector<std::size_t> steps;
@@ -120,7 +139,7 @@ std::string storyboard(const Replay& replay, const Program& program)
         // The picture is drawn by the page's script, around the step's first piece in focus.
         out.add(Element("figure")
                     .set("class", "frame")
-                    .set(page::step_number, k)
+                    .set(page::place, place_name(step))
                     .add(Element("figcaption")
                              .add(Element("b").add(label(replay, k) + ":").done())
                              .add(" ")

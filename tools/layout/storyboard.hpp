@@ -13,8 +13,10 @@ namespace layout {
 // The steps a printed handout shows, in order: the first of each kind (the
 // table, the first and second element, the first and last row object, the
 // first fill line and the next row's, the read-back, "Array2", the first
-// "Array1"), the index message or the failure where the run has one, and the
-// last step. As many for a 64 x 64 run as for a 4 x 2 one.
+// "Array1"), the first slot left dangling, the first row object that lies
+// between two blocks, the index message or the failure where the run has
+// one, with throw; and main's handler, and the last step. As many for a
+// 64 x 64 run as for a 4 x 2 one.
 std::vector<std::size_t> storyboard_steps(const Replay& replay);
 
 // The handout as HTML, shown only in print: each frame's line, caption and

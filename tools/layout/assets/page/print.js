@@ -1,5 +1,5 @@
 import { applyChanges } from './marks.js';
-import { steps } from './trace.js';
+import { stepOf, steps } from './trace.js';
 import { bands, kinds, marksOf, natural, readable } from './picture.js';
 
 // The printed storyboard: each frame's picture as its step leaves it, the
@@ -17,7 +17,7 @@ export function drawStoryboard() {
       height: rect.height.baseVal.value };
   };
   for (const frame of document.querySelectorAll('#storyboard .frame')) {
-    const n = Number(frame.dataset.step) + 1;
+    const n = stepOf.get(frame.dataset.step); // its place, as #N and #N.k name it
     for (; applied < n; ++applied) applyChanges(marks, steps[applied].changes, true);
     const step = steps[n - 1];
     const svg = frame.querySelector('.frame-picture');
