@@ -5,6 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { expect, test } from './fixture.js';
 import { pageOf } from './pages.js';
+import { expectedSteps } from './trace.js';
 
 const missingPoppler = (() => {
   try {
@@ -44,19 +45,64 @@ function pagesOf(pdf, file) {
     ['-f', String(k + 1), '-l', String(k + 1), file, '-'], { encoding: 'utf8' }).normalize('NFKC')).split(' '));
 }
 
-const readFrames = () => [...document.querySelectorAll('#storyboard .frame')].map((frame) => ({
-  place: frame.querySelector('figcaption b').textContent,
-  line: frame.querySelector('figcaption code').textContent,
-  caption: frame.querySelector('.frame-text p').textContent,
-  drawn: frame.querySelectorAll('.frame-picture .piece').length,
-}));
+// Each frame as the page printed it: its words, its picture (whole, by its
+// view of the live picture, or said to be cut) and the size its text printed
+// at, and how many of the map's pieces and gaps it shows against how many
+// pieces its step's caption names.
+const readFrames = () => {
+  const band = document.querySelector('#picture svg.band');
+  const natural = `0 0 ${band.getAttribute('width')} ${[...document.querySelectorAll('#picture svg.band')]
+    .reduce((sum, b) => sum + Number(b.getAttribute('height')), 0)}`;
+  return [...document.querySelectorAll('#storyboard .frame')].map((frame) => {
+    const svg = frame.querySelector('.frame-picture');
+    const view = svg.getAttribute('viewBox');
+    return {
+      step: frame.dataset.step,
+      place: frame.querySelector('figcaption b').textContent,
+      line: frame.querySelector('figcaption code').textContent,
+      caption: frame.querySelector('.frame-text p').textContent,
+      drawn: frame.querySelectorAll('.frame-picture .piece').length,
+      whole: view === natural,
+      saysCut: Boolean(frame.querySelector('.frame-note')),
+      textPt: view ? (12 * Number(svg.getAttribute('width')) / Number(view.split(' ')[2])) * 72 / 96 : 0,
+      mapShown: frame.querySelectorAll('.frame-map li:not([hidden])').length,
+      named: (document.getElementById('s' + frame.dataset.step).dataset.map ?? '').split(' ').filter(Boolean).length,
+    };
+  });
+};
+
+// The steps a teacher needs in the handout, from the trace alone: the first
+// slot left dangling; the line of the first row object between two blocks;
+// in a failed run, throw; and main's handler.
+function keySteps(lines) {
+  const { steps } = expectedSteps(lines);
+  const label = (text) => steps.find((step) => step.text === text)?.label;
+  const hex = (line) => BigInt('0x' + line.split(' ').pop());
+  const rows = [];
+  let elements = [];
+  for (const line of lines.slice(1)) {
+    if (line.startsWith('[1] ')) elements.push(hex(line));
+    else if (line.startsWith('[2] ')) {
+      rows.push({ object: hex(line), block: elements });
+      elements = [];
+    }
+  }
+  const wanted = [label('delete row 0'), label('throw;'), label("main's catch")];
+  const between = rows.findIndex((row, r) => r > 0 && row.block.length && (() => {
+    const [low, high] = [rows[r - 1].block[0], row.block[0]].sort((a, b) => (a < b ? -1 : 1));
+    return low + 4n * BigInt(row.block.length) <= row.object && row.object < high;
+  })());
+  // The printed lines that start [2]: the table's, then each row object's.
+  if (between > 0) wanted.push(steps.filter((step) => step.text.startsWith('[2] '))[between + 1].label);
+  return wanted.filter(Boolean);
+}
 
 // Each run on one paper size an engine, in turn: every run printed on A4 and
 // on Letter, and every engine printing on both.
 const runs = ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64'];
 runs.forEach((name, k) => {
   for (const format of ['A4', 'Letter']) {
-    test(`${name}, printed on ${format}: three frames or more a page, none split, each with its line and caption`,
+    test(`${name}, printed on ${format}: two frames or more a page, none split, each with its line, caption and whole picture`,
       async ({ tab, engine }, testInfo) => {
         test.skip(engine === 'webkitgtk', 'WebKitWebDriver 2.50 has no print command');
         const inTurn = k % 2 === 0 ? { chromium: 'A4', firefox: 'Letter' } : { chromium: 'Letter', firefox: 'A4' };
@@ -76,7 +122,20 @@ runs.forEach((name, k) => {
         const pages = pagesOf(await tab.pdf({ format }), testInfo.outputPath('page.pdf'));
         // Drawn as it was printed.
         for (const frame of await tab.evaluate(readFrames)) expect(frame.drawn, frame.place).toBeGreaterThan(0);
-        if (name === '4x2' && format === 'A4') expect(pages.length).toBeLessThanOrEqual(6);
+        if (name === '4x2' && format === 'A4') expect(pages.length).toBeLessThanOrEqual(7);
+        // Each picture whole, or drawn at 7 pt around the step's pieces and
+        // said to be so; the map beside each frame whose caption names it;
+        // and the steps a teacher needs among the frames.
+        const printed = await tab.evaluate(readFrames);
+        for (const frame of printed) {
+          expect({ whole: frame.whole || frame.saysCut, text: frame.textPt >= 6.98 }, `${frame.place}'s picture`)
+            .toEqual({ whole: true, text: true });
+          if (name === '4x2') expect(frame.whole, `${frame.place}'s picture whole`).toBe(true);
+          expect(frame.mapShown >= frame.named, `${frame.place}: the map's pieces its caption names`).toBe(true);
+        }
+        expect(printed.filter((frame) => frame.named > 0).length, 'frames that show the map').toBeGreaterThan(0);
+        const shown = printed.map((frame) => frame.step);
+        for (const step of keySteps(pageOf(name).lines)) expect(shown, `step ${step} among the frames`).toContain(step);
         const pageOfFrame = frames.map((frame) => {
           const head = flat(frame.place);
           const found = pages.findIndex((words) => words.join(' ').includes(head));
@@ -85,10 +144,11 @@ runs.forEach((name, k) => {
             `the line and caption of "${head}" whole on its page`).toBe(true);
           return found;
         });
-        // In order, three or more to a page but the last.
+        // In order, two to a page but the last: each 120 mm of the page's
+        // 259 mm (Letter) or 277 mm (A4), so no page but the last is a third empty.
         expect([...pageOfFrame].sort((a, b) => a - b)).toEqual(pageOfFrame);
         for (let page = 0; page < pages.length - 1; ++page) {
-          expect(pageOfFrame.filter((p) => p === page).length, `frames on page ${page + 1}`).toBeGreaterThanOrEqual(3);
+          expect(pageOfFrame.filter((p) => p === page).length, `frames on page ${page + 1}`).toBeGreaterThanOrEqual(2);
         }
         expect(pages.length).toBe(pageOfFrame[pageOfFrame.length - 1] + 1);
       });

@@ -94,11 +94,10 @@ export const bands = Array.from(picture.querySelectorAll('svg.band'), (band) => 
 }));
 export const natural = { width: bands.length ? bands[0].width : 1,
   height: bands.reduce((sum, b) => sum + b.height, 0) };
-const pictureText = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--picture-text'));
+export const pictureText = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--picture-text'));
 // The least scale the picture is fitted at, its text still readable, and
 // the most: as the style gives them, which the lecture view raises.
 const sized = (name, otherwise) => parseFloat(getComputedStyle(document.body).getPropertyValue(name)) || otherwise;
-export const readable = sized('--readable-text', 10) / pictureText; // the page's own, for print
 const zooms = { step: 1.25, least: 0.25, most: 4 };
 const fitButton = document.getElementById('fit');
 const scaleText = document.getElementById('scale');

@@ -1,13 +1,57 @@
 import { applyChanges } from './marks.js';
 import { stepOf, steps } from './trace.js';
-import { bands, kinds, marksOf, natural, readable } from './picture.js';
+import { bands, kinds, marksOf, natural, pictureText } from './picture.js';
+import { mapPane } from './heap.js';
+
+// The frame's room for its picture, in CSS px, as the print style lays a
+// frame out (120 mm tall, the page 190 mm wide within its margins): beside
+// its words, in a column 62 mm wide, or under them, which take the lines
+// their text needs (9 pt words about 1.8 mm a character, 4.1 mm a line; the
+// statement's 8 pt lines 3.6 mm; the map's 3.3 mm), the map beside them.
+const mm = 96 / 25.4;
+function rooms(frame, mapLines) {
+  const caption = frame.querySelector('.frame-text p').textContent.length;
+  const statement = frame.querySelector('.statement').textContent.split('\n').length;
+  const wordsWidth = mapLines ? 182 - 76 : 182;
+  const words = Math.ceil(caption / (wordsWidth / 1.8)) * 4.1 + statement * 3.6 + 4.5; // and a note, if cut
+  const text = Math.max(words, mapLines * 3.3);
+  return {
+    beside: { width: 118 * mm, height: 104 * mm },
+    under: { width: 182 * mm, height: (120 - 4 - 7 - 3 - text) * mm },
+  };
+}
+const leastScale = (7 * 96) / 72 / pictureText; // its text at 7 pt
+
+// The heap map as a step leaves it, from the first piece its caption names
+// to the last, for the frame to show beside its words.
+function mapAt(n, marks) {
+  const named = new Set(steps[n - 1].onMap);
+  const copy = mapPane.querySelector('.strip').cloneNode(true);
+  const items = [...copy.children];
+  const shown = (item) => item.dataset.gap !== undefined
+    ? Number(item.dataset.from) <= n && (!item.dataset.until || n < Number(item.dataset.until))
+    : (marks.get('p' + item.dataset.first) ?? new Set()).has('shown');
+  const ends = items.map((item, k) => (named.has(item.dataset.first) && shown(item) ? k : -1)).filter((k) => k >= 0);
+  items.forEach((item, k) => {
+    if (item.dataset.gap === undefined) {
+      item.setAttribute('class', item.getAttribute('class').split(' ').filter((name) => /^(entry|h\d|broken)$/.test(name))
+        .concat([...(marks.get('p' + item.dataset.first) ?? [])]).join(' '));
+    }
+    item.hidden = !shown(item) || k < ends[0] || k > ends[ends.length - 1];
+  });
+  const box = document.createElement('div');
+  box.className = 'frame-map heap-map';
+  box.append(copy);
+  return box;
+}
 
 // The printed storyboard: each frame's picture as its step leaves it, the
-// live picture's pieces copied with that step's marks. The whole picture
-// where its text stays readable in the frame's room, otherwise that
-// readable size, around the piece the step is about.
+// live picture's pieces copied with that step's marks. The whole picture,
+// beside the frame's words or under them, whichever draws it larger; where
+// even so its text would fall under 7 pt, at 7 pt around the pieces the step
+// is about, saying so. A frame whose caption names pieces of the map shows
+// them.
 export function drawStoryboard() {
-  const room = { width: 380, height: 240 }; // CSS px beside the frame's text, a third of a page
   const marks = new Map();
   let applied = 0;
   const clamp = (value, most) => Math.min(Math.max(value, 0), Math.max(most, 0));
@@ -16,25 +60,38 @@ export function drawStoryboard() {
     return { x: rect.x.baseVal.value, y: rect.y.baseVal.value, width: rect.width.baseVal.value,
       height: rect.height.baseVal.value };
   };
+  const fitIn = (room) => Math.min(room.width / natural.width, room.height / natural.height, 1.25);
   for (const frame of document.querySelectorAll('#storyboard .frame')) {
     const n = stepOf.get(frame.dataset.step); // its place, as #N and #N.k name it
     for (; applied < n; ++applied) applyChanges(marks, steps[applied].changes, true);
     const step = steps[n - 1];
     const svg = frame.querySelector('.frame-picture');
-    const fits = Math.min(room.width / natural.width, room.height / natural.height, 1);
-    const size = Math.max(fits, readable);
-    const shown = { x: 0, y: 0, width: Math.min(natural.width, room.width / size),
-      height: Math.min(natural.height, room.height / size) };
+    const map = step.onMap.length ? mapAt(n, marks) : null;
+    const room = rooms(frame, map ? map.querySelectorAll('li:not([hidden])').length : 0);
+    const layout = fitIn(room.beside) >= fitIn(room.under) ? 'beside' : 'under';
+    const whole = fitIn(room[layout]) >= leastScale;
+    const drawn = room[whole ? layout : 'under'];
+    const size = whole ? fitIn(drawn) : leastScale;
+    frame.classList.toggle('beside', whole && layout === 'beside');
+    const shown = { x: 0, y: 0, width: Math.min(natural.width, drawn.width / size),
+      height: Math.min(natural.height, drawn.height / size) };
     const about = step.focus[0];
     // As much as fits to the piece's left, where what points to it is,
     // and the piece in the middle from top to bottom.
-    if (about && fits < readable) {
+    if (!whole && about) {
       // Its halo whole, as the page draws it round the box.
       const halo = box(about, 'rect.halo');
       const at = box(about);
       shown.x = clamp(Math.min(halo.x, halo.x + halo.width - shown.width), natural.width - shown.width);
       shown.y = clamp(at.y + at.height / 2 - shown.height / 2, natural.height - shown.height);
     }
+    const text = frame.querySelector('.frame-text');
+    if (!whole) {
+      const note = text.appendChild(document.createElement('p'));
+      note.className = 'frame-note';
+      note.textContent = "Part of the picture, around the step's pieces: the whole would print under 7 pt.";
+    }
+    if (map) text.append(map);
     svg.setAttribute('viewBox', `${shown.x} ${shown.y} ${shown.width} ${shown.height}`);
     svg.setAttribute('width', Math.floor(shown.width * size));
     svg.setAttribute('height', Math.floor(shown.height * size));
