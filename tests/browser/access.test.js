@@ -70,7 +70,7 @@ test('Tab reaches every control and pane, each shows its focus, and the arrows s
   // A step whose caption links to no other line: a link is a stop of its own.
   await tab.goto(`${url}#1`);
   const reached = [];
-  for (let k = 0; k < 20; ++k) {
+  for (let k = 0; k < 21; ++k) {
     await tab.press('Tab');
     const focused = await tab.evaluate(() => {
       const el = document.activeElement;
@@ -87,7 +87,7 @@ test('Tab reaches every control and pane, each shows its focus, and the arrows s
   // its window has the keyboard focus and :focus matches.
   expect(await tab.evaluate(() => document.hasFocus()), 'the window has the keyboard focus').toBe(true);
   expect(reached.map(({ id }) => id)).toEqual(['trace', 'first', 'back', 'next', 'last', 'play', 'unprinted',
-    'practice', 'keys-button', 'lecture', 'caption', 'zoom-out', 'fit', 'zoom-in', 'marks', 'figure', 'map', 'one-block', 'source',
+    'practice', 'lecture', 'caption', 'zoom-out', 'fit', 'zoom-in', 'frames-button', 'keys-button', 'marks', 'figure', 'map', 'one-block', 'source',
     'stack']);
   expect(reached.filter(({ outline }) => !outline).map(({ id }) => id), 'focused without an outline').toEqual([]);
 });

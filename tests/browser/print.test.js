@@ -154,3 +154,30 @@ runs.forEach((name, k) => {
       });
   }
 });
+
+// The teacher's choice: ?frames= in the address, and the list behind
+// Choose frames, which writes its choice back into the address.
+test('the frames chosen by ?frames= or by the list are the ones printed, in the run\'s order', async ({ tab }) => {
+  const { url } = pageOf('4x2');
+  await tab.resize(1280, 800);
+  const framesNow = () => tab.evaluate(() => ({
+    steps: [...document.querySelectorAll('#storyboard .frame')].map((frame) => frame.dataset.step),
+    count: document.querySelector('#storyboard .frame-count').textContent,
+    address: new URLSearchParams(location.search).get('frames'),
+  }));
+  await tab.goto(`${url}?frames=24.2,14,99.9,x#14`);
+  expect(await framesNow()).toEqual({ steps: ['14', '24.2'], count: '2 frames', address: '24.2,14,99.9,x' });
+  await tab.click('#frames-button');
+  const boxes = await tab.evaluate(() => [...document.querySelectorAll('#frames input:checked')].map((box) => box.value));
+  expect(boxes).toEqual(['14', '24.2']);
+  await tab.evaluate(() => document.querySelector('#frames input[value="3.1"]').click());
+  expect(await framesNow()).toEqual({ steps: ['3.1', '14', '24.2'], count: '3 frames', address: '3.1,14,24.2' });
+  await tab.evaluate(() => document.querySelector('#frames input[value="24.2"]').click());
+  expect(await framesNow()).toEqual({ steps: ['3.1', '14'], count: '2 frames', address: '3.1,14' });
+  await tab.click('#frames-default');
+  const keyFrames = (await framesNow()).steps;
+  expect(keyFrames.length, 'the key steps again').toBeGreaterThanOrEqual(11);
+  // A choice the address keeps opens the same frames again.
+  await tab.reload();
+  expect((await framesNow()).steps).toEqual(keyFrames);
+});

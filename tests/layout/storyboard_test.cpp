@@ -58,7 +58,7 @@ TEST(Storyboard, ShowsTheFirstStepOfEachKindAndTheLast)
     // Row object 1 (0x3050) lies between block 0 (0x3000, 8 bytes) and
     // block 1 (0x3100): its line is shown, though neither the first row
     // object nor the last.
-    const Shown between = shown({"[2]   1000",
+    const Shown gap_run = shown({"[2]   1000",
                                  "[1]            3000",
                                  "[1]            3004",
                                  "[2]   2000",
@@ -80,8 +80,8 @@ TEST(Storyboard, ShowsTheFirstStepOfEachKindAndTheLast)
                                  "Array1",
                                  "Array1"});
     EXPECT_NE(
-        std::find(between.begin(), between.end(), std::tuple{Statement::row_object, std::size_t{1}, std::size_t{0}}),
-        between.end());
+        std::find(gap_run.begin(), gap_run.end(), std::tuple{Statement::row_object, std::size_t{1}, std::size_t{0}}),
+        gap_run.end());
 }
 
 } // namespace

@@ -247,7 +247,7 @@ std::string to_html(const Replay& replay)
     const Markup drawing = picture(replay);
     const Markup heap = heap_pane(replay);
     const Markup source = source_pane(running);
-    const std::string handout = storyboard(replay, program);
+    const std::string handout = storyboard(replay);
     return filled(assets::markup, {
                                       {"script-digest", assets::script_sha256},
                                       {"style-digest", assets::style_sha256},

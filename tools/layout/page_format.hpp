@@ -74,8 +74,8 @@ inline constexpr std::string_view value = "data-value";
 // A question's: the step it comes before, by its number among the trace's
 // items, from 0.
 inline constexpr std::string_view step_number = "data-step";
-// A printed frame's: the step it shows, by its place, as #N and #N.k name it.
-inline constexpr std::string_view place = "data-step";
+// The storyboard's: the places of the steps its frames show by default.
+inline constexpr std::string_view frames = "data-frames";
 
 } // namespace layout::page
 

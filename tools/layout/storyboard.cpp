@@ -38,54 +38,6 @@ std::optional<std::size_t> first_between_blocks(const Replay& replay)
     return std::nullopt;
 }
 
-// The step's name as the page gives it: "Line 3 of 27".
-std::string label(const Replay& replay, std::size_t k)
-{
-    const Step& step = replay.steps()[k];
-    return step_label(place_name(step), std::to_string(step.line), std::to_string(replay.printed_lines()),
-                      step.printed);
-}
-
-// The innermost frame's statement, its lines numbered.
-Markup statement(const Replay& replay, const Program& program, const Step& step)
-{
-    const std::vector<Frame> frames = program.stack_at(replay, step);
-    if (frames.empty()) {
-        return Element("p")
-            .set("class", "statement")
-            .add("No frame: the process has ended, and no statement of the program runs.")
-            .done();
-    }
-    const Frame& frame = frames.front();
-    Element out("pre");
-    out.set("class", "statement")
-        .add(Element("span")
-                 .set("class", "where")
-                 .add(frame.function + ", " + std::string(frame.file) + ":" + std::to_string(frame.line))
-                 .done());
-    for (const SourceFile& file : program_sources()) {
-        if (file.path != frame.file) {
-            continue;
-        }
-        // Without the indent its first line has, which the frame has no room for.
-        const std::vector<std::string_view> lines = lines_of(file.text);
-        const std::string_view first = lines[frame.line - 1];
-        const std::size_t indent = std::min(first.find_first_not_of(' '), first.size());
-        for (std::size_t n = frame.line; n <= frame.last_line && n <= lines.size(); ++n) {
-            const std::string_view text = lines[n - 1];
-            const std::size_t cut = std::min({indent, text.size(), text.find_first_not_of(' ')});
-            // Only the code that runs is marked, as on the page.
-            const std::size_t start = std::max(cut, n == frame.line ? frame.first_column - 1 : cut);
-            const std::size_t end =
-                std::clamp(n == frame.last_line ? frame.last_column : text.size(), start, text.size());
-            out.add("\n" + std::string(text.substr(cut, start - cut)))
-                .add(Element("span").set("class", "running").add(text.substr(start, end - start)).done())
-                .add(text.substr(end));
-        }
-    }
-    return out.done();
-}
-
 } // namespace
 
 std::vector<std::size_t> storyboard_steps(const Replay& replay)
@@ -126,34 +78,26 @@ std::vector<std::size_t> storyboard_steps(const Replay& replay)
     return steps;
 }
 
-std::string storyboard(const Replay& replay, const Program& program)
+std::string storyboard(const Replay& replay)
 {
     const std::vector<std::size_t> steps = storyboard_steps(replay);
-    Element out("section");
-    out.set("id", page::storyboard)
-        .set("aria-label", "The run's key steps, for print")
-        .add(Element("h1").add(shape(replay.trace()) + ": the run in " + counted(steps.size(), "frame")).done())
-        .add(Element("p").add(summary(replay.trace())).done());
+    std::string places;
     for (const std::size_t k : steps) {
-        const Step& step = replay.steps()[k];
-        // The picture is drawn by the page's script, around the step's first piece in focus.
-        out.add(Element("figure")
-                    .set("class", "frame")
-                    .set(page::place, place_name(step))
-                    .add(Element("figcaption")
-                             .add(Element("b").add(label(replay, k) + ":").done())
-                             .add(" ")
-                             .add(Element("code").add(step.text).done())
-                             .done())
-                    .add(Element("div")
-                             .set("class", "frame-text")
-                             .add(Element("p").add(step.caption).done())
-                             .add(statement(replay, program, step))
-                             .done())
-                    .add(Element("svg").set("class", "frame-picture").set("aria-hidden", "true").done())
-                    .done());
+        places += (places.empty() ? "" : " ") + place_name(replay.steps()[k]);
     }
-    return out.done().text;
+    // The page's script draws the frames, from the steps' own data: these,
+    // or those the teacher chooses.
+    return Element("section")
+        .set("id", page::storyboard)
+        .set("aria-label", "The run's key steps, for print")
+        .set(page::frames, places)
+        .add(Element("h1")
+                 .add(shape(replay.trace()) + ": the run in ")
+                 .add(Element("span").set("class", "frame-count").add(counted(steps.size(), "frame")).done())
+                 .done())
+        .add(Element("p").add(summary(replay.trace())).done())
+        .done()
+        .text;
 }
 
 } // namespace layout

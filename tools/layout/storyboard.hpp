@@ -1,7 +1,6 @@
 #ifndef LAYOUT_STORYBOARD_HPP
 #define LAYOUT_STORYBOARD_HPP
 
-#include "program.hpp"
 #include "replay.hpp"
 
 #include <cstddef>
@@ -19,11 +18,10 @@ namespace layout {
 // 64 x 64 run as for a 4 x 2 one.
 std::vector<std::size_t> storyboard_steps(const Replay& replay);
 
-// The handout as HTML, shown only in print: each frame's line, caption and
-// statement, and the picture's place, which the page's script fills as the
-// page is printed, from the picture as that step leaves it, around the piece
-// the step is about.
-std::string storyboard(const Replay& replay, const Program& program);
+// The handout as HTML, shown only in print: its title, and the places of
+// the steps it shows by default, whose frames the page's script draws from
+// the steps' own data: each frame's line, caption, statement and picture.
+std::string storyboard(const Replay& replay);
 
 } // namespace layout
 

@@ -3,7 +3,7 @@ import { traceList, lines } from './trace.js';
 import { figure, fit, fitScale, setScale, zoomIn, zoomOut } from './picture.js';
 import { mapPane } from './heap.js';
 import { practiceButton, answer, chooseNumber, togglePractice } from './practice.js';
-import { drawStoryboard } from './print.js';
+import { buildFrames, drawStoryboard, readChosenFrames, showFrameChoices } from './print.js';
 import { show, showAddress, go, firstStep, lastStep, togglePlay, hideButton, toggleHiding, toggleLecture, narrow,
   view, viewButtons } from './navigation.js';
 
@@ -19,6 +19,9 @@ function folding(button, part, open) {
 const roomy = matchMedia('(min-width: 1100px) and (min-height: 1000px)').matches;
 folding(document.getElementById('keys-button'), document.getElementById('keys'), roomy);
 folding(document.getElementById('marks'), document.getElementById('legend'), roomy);
+const framesButton = document.getElementById('frames-button');
+folding(framesButton, document.getElementById('frames'), false);
+framesButton.addEventListener('click', showFrameChoices);
 
 // The pieces and lines themselves answer too: a piece of the picture or of
 // the map, a line of the trace.
@@ -89,9 +92,15 @@ document.addEventListener('keydown', (event) => {
 });
 
 setScale(fitScale());
-// Drawn as the page is printed: the frames' copies would otherwise cost every step a little.
-window.addEventListener('beforeprint', drawStoryboard, { once: true });
 const asked = new URLSearchParams(location.search);
+readChosenFrames(asked.get('frames'));
+buildFrames();
+// Drawn as the page is printed, each time afresh: the frames' copies would
+// otherwise cost every step a little.
+window.addEventListener('beforeprint', () => {
+  buildFrames();
+  drawStoryboard();
+});
 if (asked.has('practice')) togglePractice();
 if (asked.has('lecture')) toggleLecture();
 showAddress();

@@ -1,7 +1,8 @@
 import { applyChanges } from './marks.js';
-import { stepOf, steps } from './trace.js';
+import { labelAt, labels, lines, stepOf, steps } from './trace.js';
 import { bands, kinds, marksOf, natural, pictureText } from './picture.js';
 import { mapPane } from './heap.js';
+import { statementOf } from './program.js';
 
 // The frame's room for its picture, in CSS px, as the print style lays a
 // frame out (120 mm tall, the page 190 mm wide within its margins): beside
@@ -44,6 +45,75 @@ function mapAt(n, marks) {
   box.append(copy);
   return box;
 }
+
+// The handout's frames: the key steps the tool chose, or those the teacher
+// chose, by ?frames=14,24.2 in the address or the list behind *Choose
+// frames*; each frame's line, caption and statement from the step's own data.
+const storyboard = document.getElementById('storyboard');
+const frameTemplate = document.getElementById('frame');
+const keySteps = storyboard.dataset.frames.split(' ');
+export const chosen = new Set(keySteps);
+const lineText = (n) => [...lines[n - 1].childNodes].filter((node) => node.nodeType === Node.TEXT_NODE)
+  .map((node) => node.textContent).join('').trim();
+export function buildFrames() {
+  const places = labels.filter((place) => chosen.has(place));
+  const frames = places.map((place) => {
+    const n = stepOf.get(place);
+    const frame = frameTemplate.content.firstElementChild.cloneNode(true);
+    frame.dataset.step = place;
+    frame.querySelector('figcaption b').textContent = labelAt(n) + ':';
+    frame.querySelector('figcaption code').textContent = lineText(n);
+    frame.querySelector('.frame-text p').textContent = steps[n - 1].caption;
+    frame.querySelector('.frame-text').append(statementOf(steps[n - 1]));
+    return frame;
+  });
+  storyboard.querySelectorAll('.frame').forEach((frame) => frame.remove());
+  storyboard.append(...frames);
+  storyboard.querySelector('.frame-count').textContent = frames.length + (frames.length === 1 ? ' frame' : ' frames');
+}
+// The teacher's choice from the address, in the run's order; where it names
+// no step of this run, the key steps.
+export function readChosenFrames(asked) {
+  const named = (asked ?? '').split(',').filter((place) => stepOf.has(place));
+  if (!named.length) return;
+  chosen.clear();
+  for (const place of named) chosen.add(place);
+}
+// The list of every step to choose from, made when first opened.
+const framesPanel = document.getElementById('frames');
+const choices = framesPanel.querySelector('.choices');
+export function showFrameChoices() {
+  if (!choices.children.length) {
+    choices.append(...labels.map((place, k) => {
+      const choice = document.createElement('label');
+      const box = choice.appendChild(document.createElement('input'));
+      box.type = 'checkbox';
+      box.value = place;
+      choice.append(' ' + labelAt(k + 1) + ': ' + lineText(k + 1));
+      return choice;
+    }));
+  }
+  for (const box of choices.querySelectorAll('input')) box.checked = chosen.has(box.value);
+}
+// Each change made at once: the frames, and the address that names them.
+function choose(places) {
+  chosen.clear();
+  for (const place of places) chosen.add(place);
+  buildFrames();
+  showFrameChoices();
+  const search = new URLSearchParams(location.search);
+  search.set('frames', labels.filter((place) => chosen.has(place)).join(','));
+  try {
+    history.replaceState(null, '', '?' + search.toString().replaceAll('%2C', ',') + location.hash);
+  } catch {
+    // Some browsers refuse to rewrite the address of a file opened from disk.
+  }
+}
+choices.addEventListener('change', (event) => {
+  const box = event.target;
+  choose(box.checked ? [...chosen, box.value] : [...chosen].filter((place) => place !== box.value));
+});
+document.getElementById('frames-default').addEventListener('click', () => choose(keySteps));
 
 // The printed storyboard: each frame's picture as its step leaves it, the
 // live picture's pieces copied with that step's marks. The whole picture,
