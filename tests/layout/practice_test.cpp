@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -58,6 +59,35 @@ TEST_P(Practice, AsksEachKindFirstWhereItCanThenAgainAtMostOneStepInFive)
                                     [&](const auto& choice) { return choice.value == "l" + std::to_string(before); }))
                 << "at step " << asked[k].step;
             EXPECT_GE(asked[k].choices.size(), 3U) << "at step " << asked[k].step;
+        }
+    }
+    // No answer found by its place or by the question's words: three choices
+    // at least, the right one's place not the same in every question, and
+    // the question not saying it (a row-object question names no element,
+    // whose row would be the answer).
+    std::map<layout::Question::Kind, std::vector<std::size_t>> places; // of the right answer, by kind
+    for (const layout::Question& question : asked) {
+        EXPECT_GE(question.choices.size(), 3U) << question.ask;
+        for (std::size_t c = 0; c < question.choices.size(); ++c) {
+            const layout::Question::Choice& choice = question.choices[c];
+            if (std::find(question.right.begin(), question.right.end(), choice.value) != question.right.end()) {
+                places[question.kind].push_back(c);
+                // An answer of a character or two, such as 1, may stand in an index the question names.
+                if (choice.label.size() > 2) {
+                    EXPECT_EQ(question.ask.find(choice.label), std::string::npos) << question.ask;
+                }
+            }
+        }
+    }
+    for (const layout::Question& question : asked) {
+        if (question.kind == layout::Question::Kind::row_object) {
+            EXPECT_EQ(question.ask.find('['), std::string::npos) << question.ask;
+        }
+    }
+    for (const auto& [kind, at] : places) {
+        if (at.size() >= 3) {
+            EXPECT_GE(std::set<std::size_t>(at.begin(), at.end()).size(), 2U)
+                << layout::kind_name(kind) << ": the right answer always in one place";
         }
     }
     ASSERT_EQ(first.size(), GetParam().firsts.size());

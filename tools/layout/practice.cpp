@@ -11,6 +11,8 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <utility>
 
 namespace layout {
 
@@ -20,12 +22,14 @@ namespace {
 // pick its questions, so that its page asks the same ones every time.
 class Draw {
 public:
-    explicit Draw(const Replay& replay)
+    // `salt` gives a draw of its own from the same trace.
+    explicit Draw(const Replay& replay, std::string_view salt = "")
     {
         const auto mix = [](std::uint64_t hash, char c) { return (hash ^ static_cast<unsigned char>(c)) * fnv_prime; };
         for (const Step& step : replay.steps()) {
             state = mix(std::accumulate(step.text.begin(), step.text.end(), state, mix), '\n');
         }
+        state = std::accumulate(salt.begin(), salt.end(), state, mix);
     }
 
     std::uint64_t next()
@@ -130,10 +134,11 @@ Question row_object(const Replay& replay, const Lines& lines, std::size_t k)
     const Step& step = replay.steps()[k];
     const std::size_t r = step.row;
     const std::size_t rows = replay.trace().rows.size();
+    // Not named by its row and element: that would say the row.
     Question question{.step = k,
                       .kind = Question::Kind::row_object,
-                      .ask = "Which row object's address will this line print beside " + cell_name(r, step.column) +
-                             "'s? Click it in the picture, or choose:",
+                      .ask = "This line prints the address of the element main has just written, and beside it a "
+                             "row object's. Which row object's? Click it in the picture, or choose:",
                       .right = {piece_value(replay.row_piece(r))},
                       .why = cell_name(r, step.column) + " is in " + row_name(r) + ", so main prints &a[" +
                              std::to_string(r) + "], the address of row object " + std::to_string(r) + ", " +
@@ -143,6 +148,10 @@ Question row_object(const Replay& replay, const Lines& lines, std::size_t k)
         question.choices.push_back({"row object " + std::to_string(other), piece_value(replay.row_piece(other))});
     }
     question.choices.push_back({"the row table", piece_value(Replay::table_piece)});
+    // A run of one row has two choices so far.
+    if (rows == 1) {
+        question.choices.push_back({"main's a", piece_value(Replay::array_piece)});
+    }
     return question;
 }
 
@@ -312,10 +321,24 @@ std::string_view kind_name(Question::Kind kind)
     return {};
 }
 
+namespace {
+
+// The choices in an order a draw of their own picks, so that the right
+// one's place tells nothing; the same trace, the same order.
+void shuffle(Question& question, Draw& draw)
+{
+    for (std::size_t k = question.choices.size(); k > 1; --k) {
+        std::swap(question.choices[k - 1], question.choices[draw.below(k)]);
+    }
+}
+
+} // namespace
+
 std::vector<Question> questions(const Replay& replay)
 {
     const Lines lines(replay);
     Draw draw(replay);
+    Draw order(replay, "the order of the choices");
     const std::size_t steps = replay.steps().size();
     // A kind asked again at one in three of its steps, fewer in a long run,
     // so that it comes back a few times wherever the learner is.
@@ -365,6 +388,7 @@ std::vector<Question> questions(const Replay& replay)
         } else {
             out.push_back(still_given_back(replay, k, draw));
         }
+        shuffle(out.back(), order);
     }
     return out;
 }
