@@ -42,6 +42,19 @@ const readPanel = () => {
   };
 };
 
+const readScores = () => ({ score: document.getElementById('score').textContent,
+  first: document.getElementById('first-tries').textContent });
+
+// A trace's fingerprint, as the results name it: the first 8 hex digits of
+// FNV-1a over its lines, each ended by a line feed.
+function fingerprintOf(lines) {
+  let hash = 0xcbf29ce484222325n;
+  for (const byte of Buffer.from(lines.map((line) => line + '\n').join(''), 'latin1')) {
+    hash = ((hash ^ BigInt(byte)) * 0x100000001b3n) & 0xffffffffffffffffn;
+  }
+  return hash.toString(16).padStart(16, '0').slice(0, 8);
+}
+
 const currentLine = () => [...document.querySelectorAll('#trace li')].findIndex((li) => li.classList.contains('current')) + 1;
 
 // The right answer of each question, from the trace alone.
@@ -181,6 +194,39 @@ for (const name of practiceRuns) {
         expect(again, 'questions answered in turn: wrong, and by key').toBeGreaterThanOrEqual(2);
       }
       await expectNoProblems(tab, testInfo);
+    });
+
+    // The first try counts, however often a question is answered again; the
+    // results a learner hands in name the run and each first answer.
+    test('the first-try score after a wrong, a repeated and a right answer, and the results to hand in', async ({ tab }) => {
+      await tab.goto(`${url}?practice`);
+      const questions = await tab.evaluate(readQuestions);
+      const title = await tab.evaluate(() => document.querySelector('h1').textContent.replace(/: the trace, step by step$/, ''));
+      const firsts = [];
+      for (const [k, question] of questions.slice(0, 2).entries()) {
+        await tab.goto('about:blank');
+        await tab.goto(`${url}?practice#${expected.steps[question.step - 1].label}`);
+        // Answers given across loads are not kept: each load counts afresh.
+        const wrong = question.choices.find((c) => !question.right.includes(c.value));
+        const right = question.choices.find((c) => question.right.includes(c.value));
+        await tab.press('ArrowRight');
+        if (k === 0) {
+          await tab.click(`#question button[data-value="${wrong.value}"]`);
+          expect(await tab.evaluate(readScores)).toEqual({ score: '0 of 1', first: 'first tries: 0 of 1' });
+          await tab.press('ArrowLeft');
+          await tab.press('ArrowRight');
+        }
+        await tab.click(`#question button[data-value="${right.value}"]`);
+        expect(await tab.evaluate(readScores)).toEqual(
+          { score: '1 of 1', first: `first tries: ${k === 0 ? 0 : 1} of 1` });
+        firsts.push(`Step ${expected.steps[question.step].label} (${question.kind}): ` +
+          `${k === 0 ? wrong.label : right.label}, ${k === 0 ? 'wrong' : 'right'}`);
+        await tab.click('#copy-results');
+        const results = await tab.evaluate(() => document.getElementById('results').textContent);
+        expect(results.split('\n'), `the results after question ${k + 1}`).toEqual([
+          `Practice results: ${title} (trace ${fingerprintOf(lines)})`, firsts[k],
+          `First tries: ${k === 0 ? 0 : 1} of 1 right`]);
+      }
     });
 
     test('a question can be passed by, and asked again after a step back; the mode turns off', async ({ tab }) => {

@@ -242,6 +242,7 @@ std::string to_html(const Replay& replay)
     const std::string label_step = escaped(step_label("{place}", "{line}", lines_printed, false));
     const std::string label_first = escaped(step_label("{place}", "0", lines_printed, false));
     const std::string title = escaped(shape(trace));
+    const std::string print = fingerprint(replay);
     const std::string summary_text = escaped(summary(trace));
     const std::string caption = escaped(replay.steps().front().caption);
     const Markup drawing = picture(replay);
@@ -252,6 +253,7 @@ std::string to_html(const Replay& replay)
                                       {"script-digest", assets::script_sha256},
                                       {"style-digest", assets::style_sha256},
                                       {"title", title},
+                                      {"fingerprint", print},
                                       {"style", assets::style},
                                       {"summary", summary_text},
                                       {"trace", lines.text},

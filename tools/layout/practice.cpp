@@ -302,6 +302,25 @@ std::vector<Kind> kinds_at(const Replay& replay, std::size_t k, bool first_relea
 
 } // namespace
 
+std::string fingerprint(const Replay& replay)
+{
+    constexpr std::uint64_t offset = 0xcbf29ce484222325;
+    constexpr std::uint64_t prime = 0x100000001b3;
+    std::uint64_t hash = offset;
+    for (const Step& step : replay.steps()) {
+        if (step.printed) {
+            for (const char c : step.text + "\n") {
+                hash = (hash ^ static_cast<unsigned char>(c)) * prime;
+            }
+        }
+    }
+    // The hash's first digits, its leading zeros among them.
+    constexpr std::size_t all = 16;
+    constexpr std::size_t kept = 8;
+    const std::string hex = address_text(hash);
+    return (std::string(all - hex.size(), '0') + hex).substr(0, kept);
+}
+
 std::string_view kind_name(Question::Kind kind)
 {
     switch (kind) {

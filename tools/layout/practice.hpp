@@ -30,6 +30,10 @@ struct Question {
     std::string why{};                // a sentence from this run's numbers
 };
 
+// A short fingerprint of the trace, for a teacher to tell runs apart: the
+// first 8 hex digits of FNV-1a over its lines.
+std::string fingerprint(const Replay& replay);
+
 // A kind as the page names it: "next-element", "row-object", "origin-line",
 // "value", "first-release", "still-given-back".
 std::string_view kind_name(Question::Kind kind);

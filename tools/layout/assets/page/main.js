@@ -2,7 +2,7 @@ import { state } from './state.js';
 import { traceList, lines } from './trace.js';
 import { figure, fit, fitScale, setScale, zoomIn, zoomOut } from './picture.js';
 import { mapPane } from './heap.js';
-import { practiceButton, answer, chooseNumber, togglePractice } from './practice.js';
+import { practiceButton, answer, chooseNumber, copyResults, togglePractice } from './practice.js';
 import { buildFrames, drawStoryboard, readChosenFrames, showFrameChoices } from './print.js';
 import { show, showAddress, go, firstStep, lastStep, togglePlay, hideButton, toggleHiding, toggleLecture, narrow,
   view, viewButtons } from './navigation.js';
@@ -51,6 +51,7 @@ document.getElementById('zoom-in').addEventListener('click', zoomIn);
 document.getElementById('zoom-out').addEventListener('click', zoomOut);
 document.getElementById('fit').addEventListener('click', fit);
 practiceButton.addEventListener('click', togglePractice);
+document.getElementById('copy-results').addEventListener('click', copyResults);
 document.getElementById('lecture').addEventListener('click', toggleLecture);
 for (const [name, button] of Object.entries(viewButtons)) button.addEventListener('click', () => view(name));
 window.addEventListener('hashchange', showAddress);

@@ -1,5 +1,5 @@
 import { state } from './state.js';
-import { lines, parts } from './trace.js';
+import { labels, lines, parts } from './trace.js';
 import { show, pause, main } from './navigation.js';
 
 // Practice mode: the page holds a step back, asks its question, and shows
@@ -12,7 +12,9 @@ const score = document.getElementById('score');
 // Each question by the step, from 1, it comes before.
 export const questionAt = new Map(Array.from(document.querySelectorAll('template.question'),
   (template) => [Number(template.dataset.step) + 1, template]));
-const results = new Map();
+const results = new Map(); // each question's latest answer, right or not
+const firstTries = new Map(); // each question's first answer: its words, and whether right
+const firstTriesText = document.getElementById('first-tries');
 const sheet = document.styleSheets[0];
 const ahead = sheet.cssRules[sheet.insertRule('#trace li.none-ahead { visibility: hidden; }', sheet.cssRules.length)];
 let aheadSelector = '#trace li.none-ahead';
@@ -45,15 +47,47 @@ export function endQuestion() {
   delete questionBox.dataset.kind;
   main.classList.remove('asking');
 }
+// An answer in words: a choice's own, or the piece or line clicked.
+function answerWords(template, value) {
+  const choice = template.content.querySelector(`button[data-value="${value}"]`);
+  if (choice) return choice.lastChild.textContent.trim();
+  if (value.startsWith('l')) return 'line ' + labels[Number(value.slice(1))];
+  return document.getElementById(value)?.dataset.role ?? value;
+}
 export function answer(value) {
   const { template, target } = state.asking;
   const right = template.dataset.right.split(' ').includes(value);
   results.set(template, right);
+  if (!firstTries.has(template)) firstTries.set(template, { words: answerWords(template, value), right });
   show(target);
   verdict.dataset.right = String(right);
   verdict.textContent = (right ? 'Right. ' : 'Not right. ') + template.dataset.why;
   verdict.hidden = false;
   score.textContent = [...results.values()].filter(Boolean).length + ' of ' + results.size;
+  firstTriesText.textContent = 'first tries: ' + firstTryScore();
+}
+const firstTryScore = () => [...firstTries.values()].filter((first) => first.right).length + ' of ' + firstTries.size;
+
+// What a learner hands in: the run, by its title and its trace's
+// fingerprint; each question answered, by its step and kind, with the first
+// answer and whether it was right; and the first-try score. Put on the
+// clipboard where the browser lets the page, and shown for copying by hand.
+const panelData = document.getElementById('practice-panel').dataset;
+const resultsBox = document.getElementById('results');
+export function resultsText() {
+  const asked = [...document.querySelectorAll('template.question')].filter((template) => firstTries.has(template));
+  return [`Practice results: ${panelData.run} (trace ${panelData.fingerprint})`,
+    ...asked.map((template) => {
+      const { words, right } = firstTries.get(template);
+      return `Step ${labels[Number(template.dataset.step)]} (${template.dataset.kind}): ${words}, ${right ? 'right' : 'wrong'}`;
+    }),
+    `First tries: ${firstTryScore()} right`].join('\n');
+}
+export function copyResults() {
+  const text = resultsText();
+  resultsBox.textContent = text;
+  resultsBox.hidden = false;
+  navigator.clipboard?.writeText(text).catch(() => {});
 }
 export function togglePractice() {
   state.practising = !state.practising;
