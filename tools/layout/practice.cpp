@@ -306,12 +306,11 @@ std::string fingerprint(const Replay& replay)
 {
     constexpr std::uint64_t offset = 0xcbf29ce484222325;
     constexpr std::uint64_t prime = 0x100000001b3;
+    const auto mix = [](std::uint64_t hash, char c) { return (hash ^ static_cast<unsigned char>(c)) * prime; };
     std::uint64_t hash = offset;
     for (const Step& step : replay.steps()) {
         if (step.printed) {
-            for (const char c : step.text + "\n") {
-                hash = (hash ^ static_cast<unsigned char>(c)) * prime;
-            }
+            hash = mix(std::accumulate(step.text.begin(), step.text.end(), hash, mix), '\n');
         }
     }
     // The hash's first digits, its leading zeros among them.
