@@ -533,6 +533,7 @@ export function layoutProblems(wide, switching = true) {
   // Where the map took room from the picture for the pieces the caption
   // names, the picture may scroll; elsewhere a wide window shows it whole.
   const roomForMap = parseFloat(getComputedStyle(byId('heap')).getPropertyValue('--map-room')) > 0;
+  if (roomForMap && !current.dataset.map) wrong.push('the map took room at a step whose caption names none of it');
   if (wide) {
     const pieces = [...document.querySelectorAll('#picture svg .piece')];
     const outside = pieces.filter((p) => !inView(box(p), figure));

@@ -17,7 +17,6 @@ inline constexpr std::string_view stack_id = "stack";
 inline constexpr std::string_view step_id = "s";
 inline constexpr std::string_view picture = "picture";
 inline constexpr std::string_view memory = "memory";
-inline constexpr std::string_view legend = "legend";
 inline constexpr std::string_view map = "map";
 inline constexpr std::string_view one_block = "one-block";
 inline constexpr std::string_view heap = "heap";
@@ -41,7 +40,6 @@ inline constexpr std::string_view role = "data-role";
 inline constexpr std::string_view region = "data-region";
 inline constexpr std::string_view field = "data-field";
 inline constexpr std::string_view pointer = "data-pointer";
-inline constexpr std::string_view says = "data-says";
 
 // A stack frame's.
 inline constexpr std::string_view function = "data-function";

@@ -132,18 +132,15 @@ Markup rect(int x, int y, int width, int height, std::string_view css_class = ""
         .empty();
 }
 
-// A text of the picture; `says` is how the text beside the picture puts it,
-// where the text alone would not be clear; `fields` names the member fields
-// it shows, space-separated: "rows", "size", "data".
-Markup text(int x, int y, std::string_view content, std::string_view css_class = "", std::string_view says = "",
-            std::string_view fields = "")
+// A text of the picture; `fields` names the member fields it shows,
+// space-separated: "rows", "size", "data".
+Markup text(int x, int y, std::string_view content, std::string_view css_class = "", std::string_view fields = "")
 {
     return Element("text")
         .set_if(page::field, fields)
         .set("x", x)
         .set("y", y)
         .set_if("class", css_class)
-        .set_if(page::says, says)
         .add(content)
         .done();
 }
@@ -221,8 +218,8 @@ Markup piece(const Replay& replay, std::size_t index, Place box, int from, int t
 Markup address_or(int x, int y, const std::string& address, std::string_view unprinted, std::string_view more = "",
                   std::string_view fields = "")
 {
-    Markup out = text(x, y, address, "address", "", fields);
-    out += text(x, y, unprinted, "unprinted", "", fields);
+    Markup out = text(x, y, address, "address", fields);
+    out += text(x, y, unprinted, "unprinted", fields);
     if (!more.empty()) {
         out += text(x, y + line_height, more, "unprinted");
     }
@@ -286,7 +283,7 @@ Markup row_band(const Replay& replay, const Columns& at_x, std::size_t r, int wi
     row += text(row_x + inner, y + line_height, "Array1D " + row_name(r));
     row += text(row_x + row_width - inner, y + line_height, "this", "this-note field");
     row += address_or(row_x + inner, y + 2 * line_height, address, failed ? "maybe allocated" : row_not_printed);
-    row += text(row_x + inner, y + 3 * line_height, row_not_set, "unset", "", "size data");
+    row += text(row_x + inner, y + 3 * line_height, row_not_set, "unset", "size data");
     row += fields_text(row_x + inner, y + 3 * line_height, Columns::size_field(trace), Columns::data_field(trace, r),
                        "set");
     row +=

@@ -38,7 +38,7 @@ const described = new Map(
       const span = item.appendChild(document.createElement('span'));
       span.setAttribute('class', text.getAttribute('class') || '');
       const value = text.classList.contains('value') ? 'value ' : '';
-      span.textContent = (k ? ', ' : '') + (text.dataset.says || value + text.textContent);
+      span.textContent = (k ? ', ' : '') + value + text.textContent;
     });
     const region = item.appendChild(document.createElement('span'));
     region.className = 'region';

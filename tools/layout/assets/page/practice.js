@@ -74,7 +74,7 @@ const firstTryScore = () => [...firstTries.values()].filter((first) => first.rig
 // clipboard where the browser lets the page, and shown for copying by hand.
 const panelData = document.getElementById('practice-panel').dataset;
 const resultsBox = document.getElementById('results');
-export function resultsText() {
+function resultsText() {
   const asked = [...document.querySelectorAll('template.question')].filter((template) => firstTries.has(template));
   return [`Practice results: ${panelData.run} (trace ${panelData.fingerprint})`,
     ...asked.map((template) => {

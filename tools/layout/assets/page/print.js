@@ -5,20 +5,24 @@ import { mapPane } from './heap.js';
 import { statementOf } from './program.js';
 
 // The frame's room for its picture, in CSS px, as the print style lays a
-// frame out (120 mm tall, the page 190 mm wide within its margins): beside
-// its words, in a column 62 mm wide, or under them, which take the lines
+// frame out (its height, its words' column and its map's width are the
+// style's; the page is 190 mm wide within its margins, the frame's padding
+// and gaps 8 mm): beside its words, or under them, which take the lines
 // their text needs (9 pt words about 1.8 mm a character, 4.1 mm a line; the
 // statement's 8 pt lines 3.6 mm; the map's 3.3 mm), the map beside them.
 const mm = 96 / 25.4;
-function rooms(frame, mapLines) {
-  const caption = frame.querySelector('.frame-text p').textContent.length;
-  const statement = frame.querySelector('.statement').textContent.split('\n').length;
-  const wordsWidth = mapLines ? 182 - 76 : 182;
+const styleMm = (name) => parseFloat(getComputedStyle(document.documentElement).getPropertyValue(name));
+const frameSize = { height: styleMm('--frame-height'), words: styleMm('--frame-words'), map: styleMm('--frame-map'),
+  width: 182 };
+function rooms(shown, mapLines) {
+  const caption = shown.querySelector('.frame-text p').textContent.length;
+  const statement = shown.querySelector('.statement').textContent.split('\n').length;
+  const wordsWidth = mapLines ? frameSize.width - frameSize.map - 4 : frameSize.width;
   const words = Math.ceil(caption / (wordsWidth / 1.8)) * 4.1 + statement * 3.6 + 4.5; // and a note, if cut
   const text = Math.max(words, mapLines * 3.3);
   return {
-    beside: { width: 118 * mm, height: 104 * mm },
-    under: { width: 182 * mm, height: (120 - 4 - 7 - 3 - text) * mm },
+    beside: { width: (frameSize.width - frameSize.words - 2) * mm, height: (frameSize.height - 16) * mm },
+    under: { width: frameSize.width * mm, height: (frameSize.height - 14 - text) * mm },
   };
 }
 const leastScale = (7 * 96) / 72 / pictureText; // its text at 7 pt
@@ -52,7 +56,7 @@ function mapAt(n, marks) {
 const storyboard = document.getElementById('storyboard');
 const frameTemplate = document.getElementById('frame');
 const keySteps = storyboard.dataset.frames.split(' ');
-export const chosen = new Set(keySteps);
+const chosen = new Set(keySteps);
 const lineText = (n) => [...lines[n - 1].childNodes].filter((node) => node.nodeType === Node.TEXT_NODE)
   .map((node) => node.textContent).join('').trim();
 export function buildFrames() {
