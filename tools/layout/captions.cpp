@@ -12,11 +12,6 @@ namespace layout {
 
 namespace {
 
-std::string count_text(std::optional<std::size_t> count, std::string_view unknown)
-{
-    return count ? std::to_string(*count) : std::string(unknown);
-}
-
 std::string number(std::size_t value)
 {
     return std::to_string(value);

@@ -22,15 +22,6 @@ std::string mark::names_of(unsigned marks)
     return out;
 }
 
-namespace {
-
-std::string count_text(std::optional<std::size_t> count, std::string_view unknown)
-{
-    return count ? std::to_string(*count) : std::string(unknown);
-}
-
-} // namespace
-
 Replay::Replay(Trace trace) : run(std::move(trace))
 {
     current.resize(piece_count());

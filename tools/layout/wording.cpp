@@ -9,6 +9,11 @@ std::string counted(std::size_t n, std::string_view noun)
     return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
 }
 
+std::string count_text(std::optional<std::size_t> count, std::string_view unknown)
+{
+    return count ? std::to_string(*count) : std::string(unknown);
+}
+
 std::string bytes(std::uint64_t n)
 {
     return std::to_string(n) + (n == 1 ? " byte" : " bytes");

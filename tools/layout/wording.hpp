@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@
 namespace layout {
 
 std::string counted(std::size_t n, std::string_view noun); // "1 row", "2 rows"
+// A count the trace may not show, such as the rows asked for in a failed
+// run: the number, or the program's own name for it, such as "n".
+std::string count_text(std::optional<std::size_t> count, std::string_view unknown);
 // A distance between two addresses, or a size: on a 64-bit trace read by a
 // 32-bit tool, wider than a count.
 std::string bytes(std::uint64_t n);                            // "1 byte", "16 bytes"
