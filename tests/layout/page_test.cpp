@@ -560,10 +560,11 @@ TEST(Page, EscapesWhatItQuotes)
     EXPECT_NE(page.find("stopped by &quot;Out of index range&quot;\n<div id=\"views\""), std::string::npos);
 }
 
-TEST(Page, DrawsUpTo64By64InUnder5MBAndRefusesMore)
+// Half a MiB over 5 holds the practice questions beside the steps.
+TEST(Page, DrawsUpTo64By64InUnder5AndAHalfMiBAndRefusesMore)
 {
     const std::string largest = page_of(layout::parse(joined(trace_lines(64, 64, 0xfffffffffff00000))));
-    EXPECT_LT(largest.size(), 5U << 20U);
+    EXPECT_LT(largest.size(), 11U << 19U);
     for (const auto& [rows, columns, size] : {std::tuple{std::size_t{65}, std::size_t{1}, "65 rows x 1 element"},
                                               std::tuple{std::size_t{1}, std::size_t{65}, "1 row x 65 elements"}}) {
         try {

@@ -79,6 +79,26 @@ TEST_P(Practice, AsksEachKindFirstWhereItCanThenAgainAtMostOneStepInFive)
             }
         }
     }
+    // Every wrong choice carries the words on it, naming it; arithmetic is at
+    // most one question in four.
+    std::size_t arithmetic = 0;
+    for (const layout::Question& question : asked) {
+        arithmetic += question.kind == layout::Question::Kind::next_element ? 1 : 0;
+        for (const layout::Question::Choice& choice : question.choices) {
+            const bool right =
+                std::find(question.right.begin(), question.right.end(), choice.value) != question.right.end();
+            EXPECT_EQ(choice.because.empty(), right) << question.ask << " / " << choice.label;
+            if (!right) {
+                EXPECT_EQ(choice.because.rfind("You chose \u201c" + choice.label + "\u201d: ", 0), 0U)
+                    << choice.because;
+            }
+        }
+    }
+    EXPECT_LE(arithmetic * 4, asked.size());
+    std::map<layout::Question::Kind, std::size_t> times;
+    for (const layout::Question& question : asked) {
+        EXPECT_LE(++times[question.kind], 3U) << layout::kind_name(question.kind) << " at step " << question.step;
+    }
     for (const layout::Question& question : asked) {
         if (question.kind == layout::Question::Kind::row_object) {
             EXPECT_EQ(question.ask.find('['), std::string::npos) << question.ask;
@@ -108,28 +128,47 @@ TEST_P(Practice, AsksEachKindFirstWhereItCanThenAgainAtMostOneStepInFive)
 INSTANTIATE_TEST_SUITE_P(Runs, Practice,
                          testing::Values(PracticeCase{"four_by_two",
                                                       trace_lines(4, 2, base64),
-                                                      {{"next-element", Statement::element, 0, 1},
+                                                      {{"slot", Statement::new_row, 0, 0},
+                                                       {"next-element", Statement::element, 0, 1},
+                                                       {"order", Statement::row_object, 0, 0},
+                                                       {"gap", Statement::element, 1, 0},
                                                        {"row-object", Statement::fill, 0, 0},
                                                        {"origin-line", Statement::fill, 0, 1},
+                                                       {"one-piece", Statement::fill, 1, 0},
                                                        {"value", Statement::value, 1, 1},
-                                                       {"first-release", Statement::delete_block, 0, 0}}},
-                                         // No [1][1], so no read and no teardown; no second element either.
+                                                       {"first-release", Statement::delete_block, 0, 0},
+                                                       {"dangling", Statement::delete_row, 0, 0}}},
+                                         // No [1][1], so no read and no teardown; no second element either, and
+                                         // the one-piece question takes the one fill where origin-line could come.
                                          PracticeCase{"two_by_one",
                                                       trace_lines(2, 1, base64),
-                                                      {{"row-object", Statement::fill, 0, 0},
-                                                       {"origin-line", Statement::fill, 1, 0},
+                                                      {{"slot", Statement::new_row, 0, 0},
+                                                       {"order", Statement::row_object, 0, 0},
+                                                       {"gap", Statement::element, 1, 0},
+                                                       {"row-object", Statement::fill, 0, 0},
+                                                       {"one-piece", Statement::fill, 1, 0},
                                                        {"value", Statement::element_out_of_range, 1, 1}}},
+                                         // The row that failed is never built: no slot question for it.
                                          PracticeCase{"failed",
                                                       two_rows_then_failure(),
-                                                      {{"next-element", Statement::element, 0, 1},
-                                                       {"still-given-back", Statement::row_unwound, 2, 0}}},
+                                                      {{"slot", Statement::new_row, 0, 0},
+                                                       {"next-element", Statement::element, 0, 1},
+                                                       {"order", Statement::row_object, 0, 0},
+                                                       {"gap", Statement::element, 1, 0},
+                                                       {"still-given-back", Statement::row_unwound, 2, 0},
+                                                       {"dangling", Statement::delete_block, 0, 0}}},
                                          PracticeCase{"sixty_four",
                                                       trace_lines(64, 64, base64),
-                                                      {{"next-element", Statement::element, 0, 1},
+                                                      {{"slot", Statement::new_row, 0, 0},
+                                                       {"next-element", Statement::element, 0, 1},
+                                                       {"order", Statement::row_object, 0, 0},
+                                                       {"gap", Statement::element, 1, 0},
                                                        {"row-object", Statement::fill, 0, 0},
                                                        {"origin-line", Statement::fill, 0, 1},
+                                                       {"one-piece", Statement::fill, 1, 0},
                                                        {"value", Statement::value, 1, 1},
-                                                       {"first-release", Statement::delete_block, 0, 0}}}),
+                                                       {"first-release", Statement::delete_block, 0, 0},
+                                                       {"dangling", Statement::delete_row, 0, 0}}}),
                          case_name<PracticeCase>);
 
 // What the page says of a shape that a built-in array cannot have, or that
@@ -144,6 +183,37 @@ TEST(Practice, SaysWhichStatementPassesTheExceptionOn)
     ASSERT_NE(found, asked.end());
     EXPECT_NE(found->why.find("calls release(), which gives back"), std::string::npos) << found->why;
     EXPECT_NE(found->why.find("; then throw; passes the exception on."), std::string::npos) << found->why;
+}
+
+// The gap and the one-piece questions give the real gap once the step is
+// shown: read here from the trace's own lines, for blocks that rise and
+// blocks that fall.
+TEST(Practice, GivesTheRealGapBetweenRowsInThisRunsNumbers)
+{
+    const auto address = [](const std::string& line) {
+        return std::stoull(line.substr(line.rfind(' ') + 1), nullptr, 16);
+    };
+    for (const bool descend : {false, true}) {
+        const Lines lines = trace_lines(3, 2, base64, descend);
+        // Lines 1 and 2 print row 0's elements, line 3 its row object, line 4 row 1's first element.
+        const std::uint64_t start = address(lines[1]);
+        const std::uint64_t end = address(lines[2]) + 4;
+        const std::uint64_t next = address(lines[4]);
+        const std::string expected =
+            "row 1's block starts at " + hex(next) + ", " +
+            (next >= end ? std::to_string(next - end) + " bytes after row 0's block ends"
+                         : std::to_string(start - next) + " bytes before row 0's block starts");
+        const auto asked = layout::questions(Replay(layout::parse(joined(lines))));
+        for (const auto kind : {layout::Question::Kind::gap, layout::Question::Kind::one_piece}) {
+            const auto found =
+                std::find_if(asked.begin(), asked.end(), [&](const layout::Question& q) { return q.kind == kind; });
+            ASSERT_NE(found, asked.end());
+            const std::string said = kind == layout::Question::Kind::gap
+                                         ? expected
+                                         : "[1][0] is at " + expected.substr(expected.find(hex(next)));
+            EXPECT_NE(found->why.find(said), std::string::npos) << found->why << "\nexpected: " << said;
+        }
+    }
 }
 
 } // namespace

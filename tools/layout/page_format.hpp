@@ -68,6 +68,10 @@ inline constexpr std::string_view kind = "data-kind";
 inline constexpr std::string_view right = "data-right";
 inline constexpr std::string_view why = "data-why";
 inline constexpr std::string_view value = "data-value";
+// A wrong choice's words on it; a question's words on a click that is none
+// of its choices, "{answer}" standing for what was clicked.
+inline constexpr std::string_view because = "data-because";
+inline constexpr std::string_view other = "data-other";
 
 // A question's: the step it comes before, by its number among the trace's
 // items, from 0.

@@ -70,12 +70,22 @@ std::string words_value(std::size_t k)
     return "c" + std::to_string(k);
 }
 
+// A wrong choice's words: the choice, then why it is not the answer.
+std::string chose(std::string_view label, std::string_view reason)
+{
+    return "You chose \u201c" + std::string(label) + "\u201d: " + std::string(reason);
+}
+
 // The lines as the page numbers them, and where the steps of a statement are.
 class Lines {
 public:
     explicit Lines(const Replay& replay) : steps(replay.steps()) {}
 
     [[nodiscard]] std::string name(std::size_t step) const { return "line " + place_name(steps[step]); }
+    [[nodiscard]] std::string step_name(std::size_t step) const
+    {
+        return (steps[step].printed ? "line " : "step ") + place_name(steps[step]);
+    }
 
     [[nodiscard]] std::optional<std::size_t> find(Statement statement, std::size_t row, std::size_t column = 0) const
     {
@@ -91,16 +101,32 @@ private:
     const std::vector<Step>& steps;
 };
 
-// Word choices, the right one at a place the draw picks.
-Question words(Question question, const std::string& right, std::vector<std::string> wrong, Draw& draw)
+// A choice offered, with the words on it if it is a wrong one.
+void offer(Question& question, std::string label, std::string value, std::string_view reason = {})
 {
-    const std::size_t at = draw.below(wrong.size() + 1);
-    wrong.insert(wrong.begin() + static_cast<std::ptrdiff_t>(at), right);
-    for (std::size_t k = 0; k < wrong.size(); ++k) {
-        question.choices.push_back({wrong[k], words_value(k)});
+    std::string because = reason.empty() ? std::string() : chose(label, reason);
+    question.choices.push_back({std::move(label), std::move(value), std::move(because)});
+}
+
+// A choice of words alone: the right one, or a wrong one and why it is wrong.
+void offer_words(Question& question, std::string label, std::string_view reason = {})
+{
+    const std::string value = words_value(question.choices.size());
+    if (reason.empty()) {
+        question.right.push_back(value);
     }
-    question.right = {words_value(at)};
-    return question;
+    offer(question, std::move(label), value, reason);
+}
+
+// How far an address lies from a block that ends at `end`, the byte after
+// its last element: "56 bytes after row 0's block ends".
+std::string from_block(std::uint64_t address, std::uint64_t start, std::uint64_t end, const std::string& block)
+{
+    if (address == end) {
+        return "right where " + block + " ends";
+    }
+    return address > end ? bytes(address - end) + " after " + block + " ends"
+                         : bytes(start - address) + " before " + block + " starts";
 }
 
 Question next_element(const Replay& replay, std::size_t k)
@@ -109,24 +135,53 @@ Question next_element(const Replay& replay, std::size_t k)
     const Trace& trace = replay.trace();
     const std::uint64_t before = trace.rows[step.row].elements[step.column - 1];
     const std::uint64_t address = trace.rows[step.row].elements[step.column];
-    // What a learner might take for it: a byte on, a pointer's width on, or
-    // the last row object printed (the table's, before any).
-    const std::uint64_t object = step.row > 0 ? trace.rows[step.row - 1].address : trace.table;
-    const std::set<std::uint64_t> offered{address, before + 1, before + 2 * int_bytes, object};
+    const std::string here = cell_name(step.row, step.column);
+    const std::string last = cell_name(step.row, step.column - 1);
+    // What a learner might take for it: a byte on, two ints on, or the last
+    // row object printed (the table's, before any).
+    const bool first_row = step.row == 0;
+    const std::uint64_t object = first_row ? trace.table : trace.rows[step.row - 1].address;
+    const std::string object_name = first_row ? "the row table" : "row object " + std::to_string(step.row - 1);
+    const std::vector<std::pair<std::uint64_t, std::string>> offered{
+        {address, ""},
+        {before + 1, "1 byte on from " + last + " is still inside " + last +
+                         ": an address counts bytes, and an int takes " + bytes(int_bytes) + "."},
+        {before + 2 * int_bytes, bytes(2 * int_bytes) + " on from " + last +
+                                     " is two ints on, but a block's elements lie side by side, one int apart."},
+        {object, "that is " + object_name + "'s address, an allocation of its own, not part of " + row_name(step.row) +
+                     "'s block."}};
     Question question{.step = k,
                       .kind = Question::Kind::next_element,
-                      .ask = "At what address will the next element, " + cell_name(step.row, step.column) + ", be?",
-                      .why = cell_name(step.row, step.column - 1) + " is at " + address_text(before) +
-                             ". An int takes " + bytes(int_bytes) + " and a block's elements lie side by side, so " +
-                             cell_name(step.row, step.column) + " is at " + address_text(before) + " + " +
-                             std::to_string(int_bytes) + " = " + address_text(address) + "."};
-    for (const std::uint64_t choice : offered) {
-        question.choices.push_back({address_text(choice), words_value(question.choices.size())});
-        if (choice == address) {
-            question.right = {question.choices.back().value};
+                      .ask = "An int takes " + bytes(int_bytes) + ". At what address will the next element, " + here +
+                             ", be?",
+                      .why = last + " is at " + address_text(before) + ". An int takes " + bytes(int_bytes) +
+                             " and a block's elements lie side by side, so " + here + " is at " + address_text(before) +
+                             " + " + std::to_string(int_bytes) + " = " + address_text(address) + "."};
+    std::set<std::uint64_t> seen;
+    for (const auto& [choice, reason] : offered) {
+        if (seen.insert(choice).second) {
+            offer_words(question, address_text(choice), reason);
         }
     }
     return question;
+}
+
+// What a printed line showed, for a learner who took it for another.
+std::string printed_by(const Trace& trace, const Step& step)
+{
+    switch (step.statement) {
+    case Statement::table:
+        return "the row table's address";
+    case Statement::row_object:
+        return "row object " + std::to_string(step.row) + "'s address";
+    case Statement::element:
+        return cell_name(step.row, step.column) + "'s address, from Array1D's constructor";
+    case Statement::fill:
+        return cell_name(step.row, step.column) + "'s address again, once main had written it, and row object " +
+               std::to_string(step.row) + "'s beside it";
+    default:
+        return "no address of " + shape(trace);
+    }
 }
 
 Question row_object(const Replay& replay, const Lines& lines, std::size_t k)
@@ -134,23 +189,29 @@ Question row_object(const Replay& replay, const Lines& lines, std::size_t k)
     const Step& step = replay.steps()[k];
     const std::size_t r = step.row;
     const std::size_t rows = replay.trace().rows.size();
+    const std::string cell = cell_name(r, step.column);
     // Not named by its row and element: that would say the row.
     Question question{.step = k,
                       .kind = Question::Kind::row_object,
                       .ask = "This line prints the address of the element main has just written, and beside it a "
                              "row object's. Which row object's? Click it in the picture, or choose:",
                       .right = {piece_value(replay.row_piece(r))},
-                      .why = cell_name(r, step.column) + " is in " + row_name(r) + ", so main prints &a[" +
-                             std::to_string(r) + "], the address of row object " + std::to_string(r) + ", " +
+                      .why = cell + " is in " + row_name(r) + ", so main prints &a[" + std::to_string(r) +
+                             "], the address of row object " + std::to_string(r) + ", " +
                              address_text(replay.trace().rows[r].address) + ", printed on " +
-                             lines.name(*lines.find(Statement::row_object, r)) + "."};
+                             lines.name(*lines.find(Statement::row_object, r)) + ".",
+                      .other =
+                          chose("{answer}", "main prints the address of the row object whose row holds " + cell + ".")};
     for (std::size_t other = r > 0 ? r - 1 : 0; other <= r + 1 && other < rows; ++other) {
-        question.choices.push_back({"row object " + std::to_string(other), piece_value(replay.row_piece(other))});
+        offer(question, "row object " + std::to_string(other), piece_value(replay.row_piece(other)),
+              other == r ? "" : "the element main has just written, " + cell + ", is in " + row_name(r) + ".");
     }
-    question.choices.push_back({"the row table", piece_value(Replay::table_piece)});
+    offer(question, "the row table", piece_value(Replay::table_piece),
+          "a[" + std::to_string(r) + "] is a row object; the table only holds the row objects' addresses.");
     // A run of one row has two choices so far.
     if (rows == 1) {
-        question.choices.push_back({"main's a", piece_value(Replay::array_piece)});
+        offer(question, "main's a", piece_value(Replay::array_piece),
+              "a lives in main's stack frame; a[0] is the row object its table points to.");
     }
     return question;
 }
@@ -175,46 +236,65 @@ Question origin_line(const Replay& replay, const Lines& lines, std::size_t k)
             break;
         }
     }
+    const std::string cell = cell_name(r, c);
     Question question{.step = k,
                       .kind = Question::Kind::origin_line,
-                      .ask = "Which earlier line printed the address of " + cell_name(r, c) +
-                             "? Click it in the trace, or choose:",
+                      .ask =
+                          "Which earlier line printed the address of " + cell + "? Click it in the trace, or choose:",
                       .right = {line_value(origin)},
-                      .why = cell_name(r, c) + "'s address, " + address_text(replay.trace().rows[r].elements[c]) +
+                      .why = cell + "'s address, " + address_text(replay.trace().rows[r].elements[c]) +
                              ", was first printed on " + lines.name(origin) +
-                             ", where Array1D's constructor printed the elements of " + row_name(r) + "'s block."};
+                             ", where Array1D's constructor printed the elements of " + row_name(r) + "'s block.",
+                      .other = chose("{answer}", "that line did not print " + cell + "'s address first.")};
     for (const std::size_t line : offered) {
-        question.choices.push_back({lines.name(line), line_value(line)});
+        offer(question, lines.name(line), line_value(line),
+              line == origin ? "" : "it printed " + printed_by(replay.trace(), replay.steps()[line]) + ".");
     }
     return question;
 }
 
-Question value(const Replay& replay, const Lines& lines, std::size_t k, Draw& draw)
+Question value(const Replay& replay, const Lines& lines, std::size_t k)
 {
     const Step& step = replay.steps()[k];
     const std::string cell = cell_name(read_row, read_column);
     const std::string message = quoted(format::out_of_range);
-    if (step.statement == Statement::value) {
-        return words({.step = k,
-                      .kind = Question::Kind::value,
-                      .ask = "What will a" + cell + " print?",
-                      .why = "main wrote 1 into every element, " + cell + " with a" + cell + " = 1; just before " +
-                             lines.name(*lines.find(Statement::fill, read_row, read_column)) +
-                             " printed its address, and nothing has changed it since, so it prints 1."},
-                     "1", {"0", "the address of " + cell, "whatever that memory held before"}, draw);
-    }
     const Trace& trace = replay.trace();
-    const std::string why = step.statement == Statement::row_out_of_range
-                                ? "a has " + counted(trace.rows.size(), "row") + ", so there is no row " +
-                                      std::to_string(read_row) + ": Array2D's operator[] checks the index"
-                                : "Each row has " + counted(trace.columns, "element") + ", so there is no element " +
-                                      std::to_string(read_column) + ": Array1D's operator[] checks the index";
-    return words({.step = k,
-                  .kind = Question::Kind::value,
-                  .ask = "main now reads a" + cell + ". What happens?",
-                  .why = why + ", prints " + message + " and ends the process with exit."},
-                 "It prints " + message + ", and the process ends",
-                 {"It prints 1", "It prints 0", "It prints whatever lies past the end of the array"}, draw);
+    if (step.statement == Statement::value) {
+        Question question{.step = k,
+                          .kind = Question::Kind::value,
+                          .ask = "What will a" + cell + " print?",
+                          .why = "main wrote 1 into every element, " + cell + " with a" + cell + " = 1; just before " +
+                                 lines.name(*lines.find(Statement::fill, read_row, read_column)) +
+                                 " printed its address, and nothing has changed it since, so it prints 1."};
+        offer_words(question, "1");
+        offer_words(question, "0",
+                    "new int[" + std::to_string(trace.columns) +
+                        "]() did set every element to 0, but main has written 1 into each since.");
+        offer_words(question, "the address of " + cell,
+                    "a" + cell + " is the int stored at that address, not the address; &a" + cell +
+                        " would be the address.");
+        offer_words(question, "whatever that memory held before",
+                    "the () in new int[" + std::to_string(trace.columns) +
+                        "]() set it to 0 when the block was allocated, and main has written 1 into it since.");
+        return question;
+    }
+    const bool no_row = step.statement == Statement::row_out_of_range;
+    const std::string missing = no_row ? "there is no row " + std::to_string(read_row)
+                                       : "there is no element " + std::to_string(read_column) + " in a row";
+    const std::string why = no_row ? "a has " + counted(trace.rows.size(), "row") + ", so " + missing +
+                                         ": Array2D's operator[] checks the index"
+                                   : "Each row has " + counted(trace.columns, "element") + ", so " + missing +
+                                         ": Array1D's operator[] checks the index";
+    Question question{.step = k,
+                      .kind = Question::Kind::value,
+                      .ask = "main now reads a" + cell + ". What happens?",
+                      .why = why + ", prints " + message + " and ends the process with exit."};
+    offer_words(question, "It prints " + message + ", and the process ends");
+    offer_words(question, "It prints 1", missing + " to hold the 1 main wrote: operator[] checks the index first.");
+    offer_words(question, "It prints 0", missing + " to read a 0 from: operator[] checks the index first.");
+    offer_words(question, "It prints whatever lies past the end of the array",
+                "that is what an unchecked array would do; operator[] checks the index first.");
+    return question;
 }
 
 Question first_release(const Replay& replay, std::size_t k)
@@ -228,13 +308,17 @@ Question first_release(const Replay& replay, std::size_t k)
                       .kind = Question::Kind::first_release,
                       .ask = "Which piece is given back first? Click it in the picture (any cell of a block stands "
                              "for its block), or choose:",
-                      .choices = {{"row 0's block", piece_value(block(0))},
-                                  {"row object 0", piece_value(replay.row_piece(0))},
-                                  {"the row table", piece_value(Replay::table_piece)}},
                       .why = "release() deletes row 0 first, and Array1D's destructor gives row 0's block back with "
-                             "delete[] data before delete gives back row object 0 itself. The row table goes last."};
+                             "delete[] data before delete gives back row object 0 itself. The row table goes last.",
+                      .other = chose("{answer}", "release() gives back row 0's block first.")};
+    offer(question, "row 0's block", piece_value(block(0)));
+    offer(question, "row object 0", piece_value(replay.row_piece(0)),
+          "delete gives it back only once its destructor has run, and the destructor gives back its block first.");
+    offer(question, "the row table", piece_value(Replay::table_piece),
+          "release() finds the rows through the table, so the table goes last.");
     if (last > 0) {
-        question.choices.push_back({row_name(last) + "'s block", piece_value(block(last))});
+        offer(question, row_name(last) + "'s block", piece_value(block(last)),
+              "release() goes through the rows from row 0.");
     }
     if (trace.columns == 0) {
         question.right = {piece_value(block(0))};
@@ -245,7 +329,7 @@ Question first_release(const Replay& replay, std::size_t k)
     return question;
 }
 
-Question still_given_back(const Replay& replay, std::size_t k, Draw& draw)
+Question still_given_back(const Replay& replay, std::size_t k)
 {
     const std::size_t built = replay.trace().rows.size();
     const std::string failed = std::to_string(built);
@@ -257,47 +341,254 @@ Question still_given_back(const Replay& replay, std::size_t k, Draw& draw)
     std::string right =
         given + "; and row object " + failed + " too, if its block's allocation was the one that failed";
     right.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(right.front())));
-    return words({.step = k,
-                  .kind = Question::Kind::still_given_back,
-                  .ask = "One of " + row_name(built) +
-                         "'s two allocations has failed. What does the program still "
-                         "give back?",
-                  .why = "If the row object's allocation threw, nothing of " + row_name(built) +
-                         " exists; if its block's threw, the new-expression gives row object " + failed +
-                         " back at once. Either way catch (...) in Array2D's constructor calls release(), which gives "
-                         "back " +
-                         given + "; then throw; passes the exception on."},
-                 right,
-                 {"Nothing: the exception ends the program, and the operating system takes the memory back",
-                  "What was built, but not row object " + failed + ": its constructor never finished",
-                  "Everything, " + row_name(built) + "'s block among it"},
-                 draw);
+    Question question{.step = k,
+                      .kind = Question::Kind::still_given_back,
+                      .ask = "One of " + row_name(built) +
+                             "'s two allocations has failed. What does the program still give back?",
+                      .why = "If the row object's allocation threw, nothing of " + row_name(built) +
+                             " exists; if its block's threw, the new-expression gives row object " + failed +
+                             " back at once. Either way catch (...) in Array2D's constructor calls release(), which "
+                             "gives back " +
+                             given + "; then throw; passes the exception on."};
+    offer_words(question, right);
+    offer_words(question, "Nothing: the exception ends the program, and the operating system takes the memory back",
+                "the exception ends only the constructor: catch (...) in it gives back what was built, and main "
+                "catches the exception after that.");
+    offer_words(question, "What was built, but not row object " + failed + ": its constructor never finished",
+                "if its block's allocation was the one that failed, row object " + failed +
+                    " had been allocated, and the new-expression gives it back because its constructor threw.");
+    offer_words(question, "Everything, " + row_name(built) + "'s block among it",
+                row_name(built) + "'s block was never allocated: either its row object's allocation failed, or the "
+                                  "block's own did.");
+    return question;
+}
+
+Question slot(const Replay& replay, const Lines& lines, std::size_t k)
+{
+    const std::size_t r = replay.steps()[k].row;
+    const std::string number = std::to_string(r);
+    const std::string columns = std::to_string(replay.trace().columns);
+    const std::string rows = count_text(rows_asked(replay.trace()), "n");
+    Question question{.step = k,
+                      .kind = Question::Kind::slot,
+                      .ask = "Array2D's constructor is about to build " + row_name(r) + ". What does slot " + number +
+                             " of the row table hold now?",
+                      .why = "new Array1D*[" + rows + "]() set every slot to nullptr, and slot " + number +
+                             " stays so until rows[" + number + "] = new Array1D(" + columns + ") stores row object " +
+                             number + "'s address, at " + lines.step_name(*lines.find(Statement::store, r)) +
+                             ", once that row object's constructor has returned."};
+    offer_words(question, "nullptr");
+    offer_words(question, "Row object " + number + "'s address",
+                "row object " + number +
+                    " is not built yet: its address goes into the slot only once its "
+                    "constructor has returned.");
+    offer_words(question, "Whatever that memory held before",
+                "the () in new Array1D*[" + rows + "]() set every slot to nullptr.");
+    offer_words(question, "The address of " + row_name(r) + "'s block",
+                "a slot holds a row object's address, never a block's; and " + row_name(r) + " has no block yet.");
+    return question;
+}
+
+Question order(const Replay& replay, const Lines& lines, std::size_t k)
+{
+    const std::size_t r = replay.steps()[k].row;
+    const std::size_t columns = replay.trace().columns;
+    const std::string object = "row object " + std::to_string(r);
+    const std::string elements = columns == 1
+                                     ? lines.name(*lines.find(Statement::element, r, 0))
+                                     : lines.name(*lines.find(Statement::element, r, 0)) + " to " +
+                                           place_name(replay.steps()[*lines.find(Statement::element, r, columns - 1)]);
+    Question question{.step = k,
+                      .kind = Question::Kind::order,
+                      .ask = "The next line prints " + object + "'s address. Which came first, " + object +
+                             " or its block: in the allocations, and in the trace?",
+                      .why = "new Array1D(" + std::to_string(columns) + ") allocates " + object + " first (" +
+                             lines.step_name(*lines.find(Statement::new_row, r)) +
+                             "); its constructor then allocates the block (" +
+                             lines.step_name(*lines.find(Statement::new_block, r)) + ") and prints its elements (" +
+                             elements + "). Only when the constructor has returned is " + object +
+                             "'s address stored and printed, on " + lines.name(k) + "."};
+    offer_words(question, "The row object was allocated first, but its block's addresses were printed first");
+    offer_words(question, "The block was allocated first, and printed first",
+                "Array1D's constructor allocates the block, and a constructor runs in storage already allocated: " +
+                    object + "'s.");
+    offer_words(question, "The row object was allocated first, and printed first",
+                "its address is printed only once its constructor, which printed the block's elements, has "
+                "returned.");
+    offer_words(question, "Both at once, in one allocation",
+                "new Array1D(" + std::to_string(columns) + ") allocates the row object alone; its constructor " +
+                    "allocates the block with a new of its own.");
+    return question;
+}
+
+Question gap(const Replay& replay, const Lines& lines, std::size_t k)
+{
+    const std::size_t r = replay.steps()[k].row;
+    const Trace& trace = replay.trace();
+    const std::vector<std::uint64_t>& last = trace.rows[r - 1].elements;
+    const std::uint64_t start = last.front();
+    const std::uint64_t end = last.back() + int_bytes;
+    const std::uint64_t address = trace.rows[r].elements.front();
+    const std::string block = row_name(r - 1) + "'s block";
+    const std::string where = from_block(address, start, end, block);
+    const std::string here = "Here " + row_name(r) + "'s block starts at " + address_text(address) + ", " + where + ".";
+    Question question{
+        .step = k,
+        .kind = Question::Kind::gap,
+        .ask = "Row " + std::to_string(r - 1) + "'s block takes the " + bytes(end - start) + " from " +
+               address_text(start) + " to " + address_text(end - 1) + ". Where will " + row_name(r) + "'s block start?",
+        .why = "Where a block goes is the allocator's choice: nothing in the program fixes it, so only the line "
+               "that prints its address tells. " +
+               here};
+    offer_words(question, "The trace cannot tell before " + lines.name(k) + " prints it: the allocator chooses");
+    offer_words(question, "Right after " + block + ", at " + address_text(end),
+                "new int[" + std::to_string(trace.columns) +
+                    "]() takes whatever room the allocator gives it, not the next free byte. " + here);
+    offer_words(question, "Right after row object " + std::to_string(r) + ", allocated just before it",
+                "the row object's address is not printed yet, and the allocator need not put the two side by "
+                "side. " +
+                    here);
+    return question;
+}
+
+Question dangling(const Replay& replay, const Lines& lines, std::size_t k)
+{
+    const Step& step = replay.steps()[k];
+    const std::size_t r = step.row;
+    const std::string number = std::to_string(r);
+    const std::string object = "row object " + number;
+    const bool block = step.statement == Statement::delete_block;
+    const std::string freed = block ? row_name(r) + "'s block" : object + "'s storage";
+    Question question{
+        .step = k,
+        .kind = Question::Kind::dangling,
+        .ask = "The next step, " + (block ? std::string("delete[] data") : "delete rows[" + number + "]") + ", gives " +
+               freed + " back. Which pointer will then dangle, still holding the address of storage given back?",
+        .why = block ? "delete[] data gives the block back but leaves data as it was: data, in " + object +
+                           ", still holds the block's address until " + object + " itself is given back, at " +
+                           lines.step_name(*lines.find(Statement::delete_row, r)) + "."
+                     : "delete gives " + object + " back but leaves the pointer to it as it was: slot " + number +
+                           " of the row table still holds " + address_text(replay.trace().rows[r].address) +
+                           ", though nothing uses it again."};
+    const std::string table = "rows, the pointer to the row table";
+    const std::string later = "the row table is given back last, by delete[] rows, once every row is gone.";
+    if (block) {
+        offer_words(question, "data, in " + object);
+        offer_words(question, "Slot " + number + " of the row table",
+                    "slot " + number + " points to " + object + ", which is still there until delete rows[" + number +
+                        "].");
+    } else {
+        offer_words(question, "Slot " + number + " of the row table");
+        offer_words(question, "data, in " + object,
+                    "data was inside " + object + "'s storage: given back with it, it is no pointer any more.");
+    }
+    offer_words(question, "None: delete sets the pointer to nullptr",
+                "delete gives the storage back and leaves every pointer as it was.");
+    offer_words(question, table, later);
+    return question;
+}
+
+Question one_piece(const Replay& replay, std::size_t k)
+{
+    const Trace& trace = replay.trace();
+    const std::size_t columns = trace.columns;
+    const std::string built_in = "int[" + std::to_string(trace.rows.size()) + "][" + std::to_string(columns) + "]";
+    const std::string last = cell_name(0, columns - 1);
+    const std::uint64_t before = trace.rows[0].elements.back();
+    const std::uint64_t address = trace.rows[1].elements.front();
+    const std::string here = "Here [1][0] is at " + address_text(address) + ", " +
+                             from_block(address, trace.rows[0].elements.front(), before + int_bytes, "row 0's block") +
+                             ": each row's block is an allocation of its own.";
+    Question question{.step = k,
+                      .kind = Question::Kind::one_piece,
+                      .ask = "Had main made a built-in " + built_in +
+                             ", one array of ints, would its [1][0] lie "
+                             "right after its " +
+                             last + "?",
+                      .why = "A built-in " + built_in + " is one block of " +
+                             counted(trace.rows.size() * columns, "int") +
+                             ", row after row, as the one-block view shows: its [1][0] would be at the address of " +
+                             last + " + " + std::to_string(int_bytes) + ". " + here};
+    offer_words(question,
+                "Yes: it is one block, row after row, so [1][0] would be " + bytes(int_bytes) + " after " + last);
+    offer_words(question, "No: its rows would lie apart, as here",
+                "only rows allocated one by one, as here, can lie apart; a built-in array is one object, its rows "
+                "side by side.");
+    offer_words(question, "Only if the allocator happens to put them there",
+                "a built-in array is one object, whether in a stack frame or from one new, so its rows lie side by "
+                "side whatever the allocator chooses.");
+    return question;
 }
 
 using Kind = Question::Kind;
 
-// The kinds a step could ask, in the order it would ask them.
-std::vector<Kind> kinds_at(const Replay& replay, std::size_t k, bool first_release_done)
+// The kinds a step could ask, in the order it would ask them; a kind asked
+// once only is left out once it has been.
+std::vector<Kind> kinds_at(const Replay& replay, std::size_t k, const std::set<Kind>& asked)
 {
     const Step& step = replay.steps()[k];
+    const Trace& trace = replay.trace();
+    const std::size_t built = trace.rows.size();
     switch (step.statement) {
+    case Statement::new_row:
+        return step.row < built ? std::vector<Kind>{Kind::slot} : std::vector<Kind>{};
     case Statement::element:
-        return step.column > 0 ? std::vector<Kind>{Kind::next_element} : std::vector<Kind>{};
+        if (step.column > 0) {
+            return {Kind::next_element};
+        }
+        return step.row > 0 ? std::vector<Kind>{Kind::gap} : std::vector<Kind>{};
+    case Statement::row_object:
+        return trace.columns > 0 ? std::vector<Kind>{Kind::order} : std::vector<Kind>{};
     case Statement::fill:
+        if (step.row == 1 && step.column == 0) {
+            return {Kind::one_piece, Kind::row_object, Kind::origin_line};
+        }
         return {Kind::row_object, Kind::origin_line};
     case Statement::value:
     case Statement::row_out_of_range:
     case Statement::element_out_of_range:
         return {Kind::value};
     case Statement::delete_block:
-        return replay.trace().ending == Ending::torn_down && !first_release_done
-                   ? std::vector<Kind>{Kind::first_release}
-                   : std::vector<Kind>{};
+        if (trace.ending == Ending::torn_down && !asked.contains(Kind::first_release)) {
+            return {Kind::first_release, Kind::dangling};
+        }
+        return {Kind::dangling};
+    case Statement::delete_row:
+        return {Kind::dangling};
     case Statement::row_unwound:
         return {Kind::still_given_back};
     default:
         return {};
     }
+}
+
+Question asked_at(const Replay& replay, const Lines& lines, Kind kind, std::size_t k)
+{
+    switch (kind) {
+    case Kind::next_element:
+        return next_element(replay, k);
+    case Kind::row_object:
+        return row_object(replay, lines, k);
+    case Kind::origin_line:
+        return origin_line(replay, lines, k);
+    case Kind::value:
+        return value(replay, lines, k);
+    case Kind::first_release:
+        return first_release(replay, k);
+    case Kind::still_given_back:
+        return still_given_back(replay, k);
+    case Kind::gap:
+        return gap(replay, lines, k);
+    case Kind::order:
+        return order(replay, lines, k);
+    case Kind::slot:
+        return slot(replay, lines, k);
+    case Kind::dangling:
+        return dangling(replay, lines, k);
+    case Kind::one_piece:
+        return one_piece(replay, k);
+    }
+    return {};
 }
 
 } // namespace
@@ -335,6 +626,16 @@ std::string_view kind_name(Question::Kind kind)
         return "first-release";
     case Question::Kind::still_given_back:
         return "still-given-back";
+    case Question::Kind::gap:
+        return "gap";
+    case Question::Kind::order:
+        return "order";
+    case Question::Kind::slot:
+        return "slot";
+    case Question::Kind::dangling:
+        return "dangling";
+    case Question::Kind::one_piece:
+        return "one-piece";
     }
     return {};
 }
@@ -359,20 +660,23 @@ std::vector<Question> questions(const Replay& replay)
     Draw order(replay, "the order of the choices");
     const std::size_t steps = replay.steps().size();
     // A kind asked again at one in three of its steps, fewer in a long run,
-    // so that it comes back a few times wherever the learner is.
+    // so that it comes back a few times wherever the learner is; three times
+    // at most, so that a long run's page asks what a short one's does.
     std::map<Kind, std::uint64_t> places;
     for (std::size_t k = 0; k < steps; ++k) {
-        for (const Kind kind : kinds_at(replay, k, true)) {
+        for (const Kind kind : kinds_at(replay, k, {})) {
             ++places[kind];
         }
     }
     constexpr std::size_t spacing = 5;
     constexpr std::uint64_t again_per_kind = 4;
+    constexpr std::size_t most_times = 3;
     std::set<Kind> asked;
+    std::map<Kind, std::size_t> times;
     std::optional<std::size_t> last;
     std::vector<Question> out;
     for (std::size_t k = 0; k < steps; ++k) {
-        const std::vector<Kind> kinds = kinds_at(replay, k, asked.contains(Kind::first_release));
+        const std::vector<Kind> kinds = kinds_at(replay, k, asked);
         if (kinds.empty()) {
             continue;
         }
@@ -384,7 +688,7 @@ std::vector<Question> questions(const Replay& replay)
         } else if (last && k >= *last + spacing) {
             const Kind again = kinds[draw.below(kinds.size())];
             const std::uint64_t out_of = std::max<std::uint64_t>(3, places[again] / again_per_kind);
-            if (draw.chance(1, out_of)) {
+            if (draw.chance(1, out_of) && times[again] < most_times) {
                 kind = again;
             }
         }
@@ -392,21 +696,17 @@ std::vector<Question> questions(const Replay& replay)
             continue;
         }
         asked.insert(*kind);
+        ++times[*kind];
         last = k;
-        if (*kind == Kind::next_element) {
-            out.push_back(next_element(replay, k));
-        } else if (*kind == Kind::row_object) {
-            out.push_back(row_object(replay, lines, k));
-        } else if (*kind == Kind::origin_line) {
-            out.push_back(origin_line(replay, lines, k));
-        } else if (*kind == Kind::value) {
-            out.push_back(value(replay, lines, k, draw));
-        } else if (*kind == Kind::first_release) {
-            out.push_back(first_release(replay, k));
-        } else {
-            out.push_back(still_given_back(replay, k, draw));
-        }
+        out.push_back(asked_at(replay, lines, *kind, k));
         shuffle(out.back(), order);
+    }
+    // Arithmetic is the least of the lesson: the last of it goes until it
+    // is at most one question in four.
+    const auto arithmetic = [](const Question& question) { return question.kind == Kind::next_element; };
+    for (auto count = static_cast<std::size_t>(std::count_if(out.begin(), out.end(), arithmetic));
+         count > 0 && count * 4 > out.size(); --count) {
+        out.erase(std::find_if(out.rbegin(), out.rend(), arithmetic).base() - 1);
     }
     return out;
 }

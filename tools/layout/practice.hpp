@@ -17,17 +17,36 @@ struct Question {
     struct Choice {
         std::string label;
         std::string value;
+        std::string because{}; // for a wrong choice: the choice, then why it is wrong
     };
     // What it asks: the next element's address, which row object a line
     // prints, which line first printed an address, the value read, what is
-    // given back first, what is still given back.
-    enum class Kind { next_element, row_object, origin_line, value, first_release, still_given_back };
+    // given back first, what is still given back; where the next block goes,
+    // which of a row object and its block comes first, what a slot holds
+    // before its row is built, which pointer a delete leaves dangling,
+    // whether a built-in array would lie in one piece.
+    enum class Kind {
+        next_element,
+        row_object,
+        origin_line,
+        value,
+        first_release,
+        still_given_back,
+        gap,
+        order,
+        slot,
+        dangling,
+        one_piece
+    };
     std::size_t step{}; // the step whose effect it hides, counted from 0
     Kind kind{};
     std::string ask{};
     std::vector<Choice> choices{};
     std::vector<std::string> right{}; // the values accepted: any cell of a block stands for its block
     std::string why{};                // a sentence from this run's numbers
+    // The words on a piece or a line clicked that is none of the choices,
+    // where the question takes clicks: "{answer}" stands for what was clicked.
+    std::string other{};
 };
 
 // A short fingerprint of the trace, for a teacher to tell runs apart: the
@@ -35,13 +54,15 @@ struct Question {
 std::string fingerprint(const Replay& replay);
 
 // A kind as the page names it: "next-element", "row-object", "origin-line",
-// "value", "first-release", "still-given-back".
+// "value", "first-release", "still-given-back", "gap", "order", "slot",
+// "dangling", "one-piece".
 std::string_view kind_name(Question::Kind kind);
 
 // Each kind once, where it first can be asked, then again at steps a
 // generator seeded from the trace picks, at least five steps after the
-// question before: the same trace always gives the same questions. In the
-// order of their steps.
+// question before: the same trace always gives the same questions. At most
+// one in four asks for an address by arithmetic. In the order of their
+// steps, each one's choices shuffled.
 std::vector<Question> questions(const Replay& replay);
 
 } // namespace layout
