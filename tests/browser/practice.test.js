@@ -6,7 +6,9 @@ import { expect, test } from './fixture.js';
 import { checkAgainstTrace, expectNoProblems, framesDrawn, pageOf, snapshot } from './pages.js';
 import { expectedSteps, printed } from './trace.js';
 
-const practiceRuns = ['4x2', '3x5', '2x1', 'allocation_7_fails'];
+const practiceRuns = ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64'];
+// Too long to walk step by step: its questions are reached by their address.
+const tooLongToWalk = '64x64';
 // The run with questions enough, after the first of their kind, to be
 // answered wrong, by number key and by click again.
 const everyWay = '3x5';
@@ -16,9 +18,12 @@ const readQuestions = () => [...document.querySelectorAll('template.question')].
   step: Number(template.dataset.step),
   kind: template.dataset.kind,
   right: template.dataset.right.split(' '),
+  ask: template.content.querySelector('.ask').textContent,
+  why: template.dataset.why,
   choices: [...template.content.querySelectorAll('button')].map((button) => ({
     value: button.dataset.value,
     label: button.textContent.replace(/^\d+ /, ''),
+    because: button.dataset.because ?? null,
   })),
   roles: Object.fromEntries(template.dataset.right.split(' ').filter((v) => v.startsWith('p'))
     .map((v) => [v, document.getElementById(v).dataset.role])),
@@ -55,6 +60,19 @@ function fingerprintOf(lines) {
   return hash.toString(16).padStart(16, '0').slice(0, 8);
 }
 
+// Goes to a step by the page's address, without loading the page again:
+// the page's own hashchange listener, added first, has shown it by the
+// time this one hears the change. Gives the current trace item's id.
+const goToStep = (label) => new Promise((resolve) => {
+  const current = () => resolve(document.querySelector('#trace li.current')?.id);
+  if (location.hash === `#${label}`) {
+    current();
+    return;
+  }
+  addEventListener('hashchange', current, { once: true });
+  location.hash = label;
+});
+
 const currentLine = () => [...document.querySelectorAll('#trace li')].findIndex((li) => li.classList.contains('current')) + 1;
 
 // The right answer of each question, from the trace alone.
@@ -84,12 +102,52 @@ function expectRightFromTrace(question, lines, expected) {
     case 'first-release': {
       const columns = lines.filter((line) => line.startsWith('[1] ')).length / rows.length;
       expect(Object.values(question.roles).sort()).toEqual(
-        columns ? [...Array(columns).keys()].map((j) => `cell 0 ${j}`) : ['block 0']);
+        (columns ? [...Array(columns).keys()].map((j) => `cell 0 ${j}`) : ['block 0']).sort());
       break;
     }
     case 'still-given-back':
       // The trace cannot tell which allocation failed: the answer names both cases.
       expect(rightLabels[0]).toContain(`row object ${rows.length} too, if its block's allocation was the one that failed`);
+      break;
+    case 'slot': {
+      // Asked before the row's allocation: no line has printed its row object.
+      const [, r] = /^new row (\d+)$/.exec(step.text);
+      const before = expected.steps.slice(0, question.step).filter((s) => s.printed && s.text.startsWith('[2] ')).length;
+      expect(before, `step ${step.label}`).toBe(Number(r) + 1); // the table's line, and rows 0 to r - 1
+      expect(rightLabels).toEqual(['nullptr']);
+      break;
+    }
+    case 'order': {
+      // The line before prints the block's last element; the row object's
+      // allocation came before that block's.
+      const before = expected.steps.slice(0, question.step);
+      const [, r] = /^new row (\d+)$/.exec(before.findLast((s) => s.text.startsWith('new row ')).text);
+      expect(before.findLast((s) => s.printed).text, `step ${step.label}`).toMatch(/^\[1\] /);
+      expect(before.findIndex((s) => s.text === `new row ${r}`)).toBeLessThan(
+        before.findIndex((s) => s.text === `new[] block ${r}`));
+      expect(rightLabels).toEqual(['The row object was allocated first, but its block\'s addresses were printed first']);
+      break;
+    }
+    case 'gap': {
+      // Asked before a row's first element is printed; the why then gives its address.
+      expect(step.printed && step.text.startsWith('[1] '), `step ${step.label}`).toBe(true);
+      expect(question.why).toContain(`block starts at ${printed(step.text)[0]}`);
+      expect(rightLabels).toHaveLength(1);
+      expect(rightLabels[0]).toMatch(/^The trace cannot tell before line \d+ prints it/);
+      break;
+    }
+    case 'dangling': {
+      const block = /^delete\[\] block (\d+)$/.exec(step.text);
+      const row = /^delete row (\d+)$/.exec(step.text);
+      expect(block || row, `step ${step.label}: ${step.text}`).toBeTruthy();
+      expect(rightLabels).toEqual([block ? `data, in row object ${block[1]}` : `Slot ${row[1]} of the row table`]);
+      break;
+    }
+    case 'one-piece':
+      expect(step.text, `step ${step.label}`).toMatch(/^main /);
+      expect(rows.indexOf(printed(step.text)[1]), 'asked at row 1').toBe(1);
+      expect(rightLabels).toHaveLength(1);
+      expect(rightLabels[0]).toMatch(/^Yes: /);
       break;
     default:
       throw new Error(`no check for ${question.kind}`);
@@ -120,14 +178,32 @@ for (const name of practiceRuns) {
           last = question.step;
           expect(new Set(question.choices.map((c) => c.label)).size, 'choices differ').toBe(question.choices.length);
         }
-        // An address offered is one a line before has printed, or 1, 4 or 8 bytes on from one.
-        for (const question of questions.filter((q) => q.kind === 'next-element')) {
+        // Nothing a question needs is ahead of it. An address it gives is one
+        // a line before has printed, or 1 to 8 bytes on from one, and then
+        // the size of an int is said, by the question or a caption before;
+        // a line it names has been shown.
+        const captions = await tab.evaluate(() => [...document.querySelectorAll('#trace li')].map((li) => li.dataset.caption));
+        for (const question of questions) {
+          const where = `${question.kind} at step ${expected.steps[question.step].label}`;
           const before = expected.steps.slice(0, question.step).flatMap((s) => printed(s.text)).map((a) => BigInt(`0x${a}`));
-          for (const { label } of question.choices) {
-            const address = BigInt(`0x${label}`);
-            expect(before.some((b) => [0n, 1n, 4n, 8n].includes(address - b)), label).toBe(true);
+          const said = [question.ask, ...captions.slice(0, question.step)].join(' ');
+          for (const text of [question.ask, ...question.choices.map((c) => c.label)]) {
+            for (const [hex] of text.matchAll(/\b[0-9a-f]{8,16}\b/g)) {
+              const address = BigInt(`0x${hex}`);
+              const near = before.map((b) => address - b).filter((d) => d >= 0n && d <= 8n);
+              expect(near.length, `${where}: ${hex}`).toBeGreaterThan(0);
+              if (!near.includes(0n)) expect(said, `${where}: the size of an int`).toMatch(/an int takes 4 bytes/i);
+            }
+          }
+          for (const [, line] of question.ask.matchAll(/\bline (\d+)\b/g)) {
+            expect(Number(line), where).toBeLessThanOrEqual(Number.parseInt(expected.steps[question.step - 1].label, 10));
           }
         }
+        // No answer found by its place: three choices at least, and the right
+        // one not always at the same place.
+        const places = new Set(questions.map((q) => q.choices.findIndex((c) => q.right.includes(c.value))));
+        for (const question of questions) expect(question.choices.length, question.ask).toBeGreaterThanOrEqual(3);
+        if (questions.length >= 3) expect(places.size, 'places of the right answers').toBeGreaterThan(1);
         expect(await tab.evaluate(readPanel)).toMatchObject({ pressed: 'false', asking: false });
       });
 
@@ -136,7 +212,7 @@ for (const name of practiceRuns) {
     // in turn wrong, right by number key alone, and right by click. On the
     // page answered every way, the questions answered by buttons all take
     // their turn, so that each way comes whatever the run's addresses.
-    test('every question answered, right by click, wrong, and right by keyboard alone', async ({ tab }, testInfo) => {
+    if (name !== tooLongToWalk) test('every question answered, right by click, wrong, and right by keyboard alone', async ({ tab }, testInfo) => {
       test.setTimeout(240_000);
       await tab.goto(`${url}?practice`);
       const questions = await tab.evaluate(readQuestions);
@@ -186,7 +262,8 @@ for (const name of practiceRuns) {
         const after = await tab.evaluate(readPanel);
         expect(after, where).toMatchObject({ asking: false, verdict: String(mode !== 'wrong'),
           score: `${right} of ${answered}` });
-        expect(after.why, where).toMatch(mode === 'wrong' ? /^Not right\. / : /^Right\. /);
+        expect(after.why, where).toBe(mode === 'wrong' ? `Not right. ${question.choices[choice].because} ${question.why}`
+          : `Right. ${question.why}`);
         checkAgainstTrace(await snapshot(tab), lines, n, expected);
       }
       expect(answered).toBe(questions.length);
@@ -194,6 +271,29 @@ for (const name of practiceRuns) {
         expect(again, 'questions answered in turn: wrong, and by key').toBeGreaterThanOrEqual(2);
       }
       await expectNoProblems(tab, testInfo);
+    });
+
+    // Every wrong choice of every question, each in turn: the verdict gives
+    // the words on that choice, naming it, then the why. In the long run,
+    // where each step is slow to draw, the first question of each kind.
+    test('every wrong choice\'s verdict names it, then says why the right one is right', async ({ tab }) => {
+      test.setTimeout(240_000);
+      await tab.goto(`${url}?practice`);
+      const questions = (await tab.evaluate(readQuestions)).filter((question, k, all) => name !== tooLongToWalk ||
+        all.findIndex((q) => q.kind === question.kind) === k);
+      for (const question of questions) {
+        const before = expected.steps[question.step - 1].label;
+        expect(await tab.evaluate(goToStep, before)).toBe(`s${before}`);
+        for (const wrong of question.choices.filter((c) => !question.right.includes(c.value))) {
+          await tab.press('ArrowRight');
+          await tab.click(`#question button[data-value="${wrong.value}"]`);
+          const where = `${question.kind} at step ${expected.steps[question.step].label}, ${wrong.label}`;
+          expect(wrong.because.startsWith(`You chose \u201c${wrong.label}\u201d: `), where).toBe(true);
+          expect(await tab.evaluate(readPanel), where).toMatchObject({ verdict: 'false',
+            why: `Not right. ${wrong.because} ${question.why}` });
+          await tab.press('ArrowLeft');
+        }
+      }
     });
 
     // The first try counts, however often a question is answered again; the

@@ -129,7 +129,7 @@ std::string from_block(std::uint64_t address, std::uint64_t start, std::uint64_t
                          : bytes(start - address) + " before " + block + " starts";
 }
 
-Question next_element(const Replay& replay, std::size_t k)
+Question next_element_question(const Replay& replay, std::size_t k)
 {
     const Step& step = replay.steps()[k];
     const Trace& trace = replay.trace();
@@ -184,7 +184,7 @@ std::string printed_by(const Trace& trace, const Step& step)
     }
 }
 
-Question row_object(const Replay& replay, const Lines& lines, std::size_t k)
+Question row_object_question(const Replay& replay, const Lines& lines, std::size_t k)
 {
     const Step& step = replay.steps()[k];
     const std::size_t r = step.row;
@@ -216,7 +216,7 @@ Question row_object(const Replay& replay, const Lines& lines, std::size_t k)
     return question;
 }
 
-Question origin_line(const Replay& replay, const Lines& lines, std::size_t k)
+Question origin_line_question(const Replay& replay, const Lines& lines, std::size_t k)
 {
     const Step& step = replay.steps()[k];
     const std::size_t r = step.row;
@@ -253,7 +253,7 @@ Question origin_line(const Replay& replay, const Lines& lines, std::size_t k)
     return question;
 }
 
-Question value(const Replay& replay, const Lines& lines, std::size_t k)
+Question value_question(const Replay& replay, const Lines& lines, std::size_t k)
 {
     const Step& step = replay.steps()[k];
     const std::string cell = cell_name(read_row, read_column);
@@ -297,7 +297,7 @@ Question value(const Replay& replay, const Lines& lines, std::size_t k)
     return question;
 }
 
-Question first_release(const Replay& replay, std::size_t k)
+Question first_release_question(const Replay& replay, std::size_t k)
 {
     const Trace& trace = replay.trace();
     const std::size_t last = trace.rows.size() - 1;
@@ -329,7 +329,7 @@ Question first_release(const Replay& replay, std::size_t k)
     return question;
 }
 
-Question still_given_back(const Replay& replay, std::size_t k)
+Question still_given_back_question(const Replay& replay, std::size_t k)
 {
     const std::size_t built = replay.trace().rows.size();
     const std::string failed = std::to_string(built);
@@ -363,7 +363,7 @@ Question still_given_back(const Replay& replay, std::size_t k)
     return question;
 }
 
-Question slot(const Replay& replay, const Lines& lines, std::size_t k)
+Question slot_question(const Replay& replay, const Lines& lines, std::size_t k)
 {
     const std::size_t r = replay.steps()[k].row;
     const std::string number = std::to_string(r);
@@ -389,7 +389,7 @@ Question slot(const Replay& replay, const Lines& lines, std::size_t k)
     return question;
 }
 
-Question order(const Replay& replay, const Lines& lines, std::size_t k)
+Question order_question(const Replay& replay, const Lines& lines, std::size_t k)
 {
     const std::size_t r = replay.steps()[k].row;
     const std::size_t columns = replay.trace().columns;
@@ -421,7 +421,7 @@ Question order(const Replay& replay, const Lines& lines, std::size_t k)
     return question;
 }
 
-Question gap(const Replay& replay, const Lines& lines, std::size_t k)
+Question gap_question(const Replay& replay, const Lines& lines, std::size_t k)
 {
     const std::size_t r = replay.steps()[k].row;
     const Trace& trace = replay.trace();
@@ -435,8 +435,9 @@ Question gap(const Replay& replay, const Lines& lines, std::size_t k)
     Question question{
         .step = k,
         .kind = Question::Kind::gap,
-        .ask = "Row " + std::to_string(r - 1) + "'s block takes the " + bytes(end - start) + " from " +
-               address_text(start) + " to " + address_text(end - 1) + ". Where will " + row_name(r) + "'s block start?",
+        .ask = "Row " + std::to_string(r - 1) + "'s block, of " + counted(trace.columns, "int") + ", takes the " +
+               bytes(end - start) + " from " + address_text(start) + " to " + address_text(end - 1) +
+               ": an int takes " + bytes(int_bytes) + ". Where will " + row_name(r) + "'s block start?",
         .why = "Where a block goes is the allocator's choice: nothing in the program fixes it, so only the line "
                "that prints its address tells. " +
                here};
@@ -451,7 +452,7 @@ Question gap(const Replay& replay, const Lines& lines, std::size_t k)
     return question;
 }
 
-Question dangling(const Replay& replay, const Lines& lines, std::size_t k)
+Question dangling_question(const Replay& replay, const Lines& lines, std::size_t k)
 {
     const Step& step = replay.steps()[k];
     const std::size_t r = step.row;
@@ -488,7 +489,7 @@ Question dangling(const Replay& replay, const Lines& lines, std::size_t k)
     return question;
 }
 
-Question one_piece(const Replay& replay, std::size_t k)
+Question one_piece_question(const Replay& replay, std::size_t k)
 {
     const Trace& trace = replay.trace();
     const std::size_t columns = trace.columns;
@@ -566,27 +567,27 @@ Question asked_at(const Replay& replay, const Lines& lines, Kind kind, std::size
 {
     switch (kind) {
     case Kind::next_element:
-        return next_element(replay, k);
+        return next_element_question(replay, k);
     case Kind::row_object:
-        return row_object(replay, lines, k);
+        return row_object_question(replay, lines, k);
     case Kind::origin_line:
-        return origin_line(replay, lines, k);
+        return origin_line_question(replay, lines, k);
     case Kind::value:
-        return value(replay, lines, k);
+        return value_question(replay, lines, k);
     case Kind::first_release:
-        return first_release(replay, k);
+        return first_release_question(replay, k);
     case Kind::still_given_back:
-        return still_given_back(replay, k);
+        return still_given_back_question(replay, k);
     case Kind::gap:
-        return gap(replay, lines, k);
+        return gap_question(replay, lines, k);
     case Kind::order:
-        return order(replay, lines, k);
+        return order_question(replay, lines, k);
     case Kind::slot:
-        return slot(replay, lines, k);
+        return slot_question(replay, lines, k);
     case Kind::dangling:
-        return dangling(replay, lines, k);
+        return dangling_question(replay, lines, k);
     case Kind::one_piece:
-        return one_piece(replay, k);
+        return one_piece_question(replay, k);
     }
     return {};
 }
