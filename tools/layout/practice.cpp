@@ -444,11 +444,10 @@ Question gap_question(const Replay& replay, const Lines& lines, std::size_t k)
     offer_words(question, "The trace cannot tell before " + lines.name(k) + " prints it: the allocator chooses");
     offer_words(question, "Right after " + block + ", at " + address_text(end),
                 "new int[" + std::to_string(trace.columns) +
-                    "]() takes whatever room the allocator gives it, not the next free byte. " + here);
+                    "]() takes whatever room the allocator gives it, not the next free byte.");
     offer_words(question, "Right after row object " + std::to_string(r) + ", allocated just before it",
                 "the row object's address is not printed yet, and the allocator need not put the two side by "
-                "side. " +
-                    here);
+                "side.");
     return question;
 }
 
