@@ -5,8 +5,10 @@ command catches.
 Each mutant changes one thing in one file: a comparison, an integer
 constant, a loop step, a subscript or a logical operator, never inside a
 string or a comment (prose is not counted). Each is built and tested in a
-copy of the tree of its own; a mutant is killed when a test fails. One that
-does not compile is not counted. Prints the survivors and the share killed.
+copy of the tree of its own, by the README's test command (the default
+presets: its configure, build and test steps); a mutant is killed when that
+fails. One that does not compile is not counted. Prints the survivors, and
+the share killed in all and in each file.
 
     tools/mutants/mutants.py [--workers N] [--sample N] FILE...
 """
@@ -85,12 +87,12 @@ def run(worker_root, mutant):
     original = open(target).read()
     open(target, 'w').write(mutated)
     try:
-        build = subprocess.run(['cmake', '--build', os.path.join(worker_root, 'build/mutants')],
+        build = subprocess.run(['cmake', '--build', '--preset', 'default'], cwd=worker_root,
                                capture_output=True, timeout=600)
         if build.returncode != 0:
             return 'not built'  # the compiler refused it: no fault a test could miss
-        test = subprocess.run(['ctest', '--test-dir', os.path.join(worker_root, 'build/mutants'), '-j3',
-                               '--timeout', '20', '--stop-on-failure'], capture_output=True, timeout=900)
+        test = subprocess.run(['ctest', '--preset', 'default', '--stop-on-failure'], cwd=worker_root,
+                              capture_output=True, timeout=900)
         return 'killed' if test.returncode != 0 else 'survived'
     except subprocess.TimeoutExpired:
         return 'killed (timeout)'
@@ -111,9 +113,8 @@ def main():
     for k in range(args.workers):
         root = os.path.join(work, str(k))
         shutil.copytree(ROOT, root, ignore=shutil.ignore_patterns('build', 'node_modules', '.git'))
-        subprocess.run(['cmake', '-S', root, '-B', os.path.join(root, 'build/mutants'), '-G', 'Ninja',
-                        '-DCMAKE_BUILD_TYPE=Debug'], check=True, capture_output=True)
-        subprocess.run(['cmake', '--build', os.path.join(root, 'build/mutants')], check=True, capture_output=True)
+        subprocess.run(['cmake', '--preset', 'default'], cwd=root, check=True, capture_output=True)
+        subprocess.run(['cmake', '--build', '--preset', 'default'], cwd=root, check=True, capture_output=True)
         roots.append(root)
     free = list(roots)
     results = []
@@ -132,11 +133,18 @@ def main():
             if outcome == 'survived':
                 print(f'survived: {os.path.relpath(path, ROOT)}:{line}: {old} -> {new}', flush=True)
     shutil.rmtree(work)
-    built = [outcome for _, outcome in results if outcome != 'not built']
-    killed = sum(1 for outcome in built if outcome != 'survived')
-    print(f'{len(results)} mutants, {len(results) - len(built)} not built; '
-          f'{killed} of {len(built)} built killed ({100.0 * killed / max(len(built), 1):.1f}%)')
+    for path in sorted({mutant[0] for mutant, _ in results}):
+        print(f'  {os.path.relpath(path, ROOT)}: {share([o for m, o in results if m[0] == path])}')
+    print(share([outcome for _, outcome in results]))
     return 0
+
+
+def share(outcomes):
+    """How many of the mutants built were killed."""
+    built = [outcome for outcome in outcomes if outcome != 'not built']
+    killed = sum(1 for outcome in built if outcome != 'survived')
+    return (f'{len(outcomes)} mutants, {len(outcomes) - len(built)} not built; '
+            f'{killed} of {len(built)} built killed ({100.0 * killed / max(len(built), 1):.1f}%)')
 
 
 if __name__ == '__main__':
