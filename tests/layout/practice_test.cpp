@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -215,6 +216,182 @@ TEST(Practice, GivesTheRealGapBetweenRowsInThisRunsNumbers)
         }
     }
 }
+
+// Every question's accepted answers, from the trace's own lines alone: what
+// the line it holds back prints, and the lines before it.
+class PracticeAnswers : public testing::TestWithParam<Run> {};
+
+std::uint64_t address_in(const std::string& line, std::size_t k = 0)
+{
+    std::istringstream words(line);
+    std::string word;
+    words >> word; // "[1]", "[2]" or "main"
+    for (std::size_t j = 0; j <= k; ++j) {
+        words >> word;
+    }
+    return std::stoull(word, nullptr, 16);
+}
+
+TEST_P(PracticeAnswers, AreTheOnesTheTraceGives)
+{
+    const Lines& lines = GetParam().lines;
+    const Replay replay(layout::parse(joined(lines)));
+    // The row objects' addresses, in the order the trace prints them.
+    std::vector<std::uint64_t> objects;
+    for (std::size_t n = 1; n < lines.size(); ++n) {
+        if (lines[n].starts_with("[2] ")) {
+            objects.push_back(address_in(lines[n]));
+        }
+    }
+    for (const layout::Question& question : layout::questions(replay)) {
+        // The lines shown before the question, and the one it holds back, if printed.
+        const auto shown = static_cast<std::size_t>(
+            std::count_if(replay.steps().begin(), replay.steps().begin() + static_cast<std::ptrdiff_t>(question.step),
+                          [](const layout::Step& step) { return step.printed; }));
+        const bool printed = replay.steps()[question.step].printed;
+        const std::string line = printed ? lines[shown] : "";
+        const std::string last = shown > 0 ? lines[shown - 1] : "";
+        std::vector<std::string> right_labels;
+        std::vector<layout::Role> right_roles;
+        for (const layout::Question::Choice& choice : question.choices) {
+            if (std::find(question.right.begin(), question.right.end(), choice.value) != question.right.end()) {
+                right_labels.push_back(choice.label);
+            }
+        }
+        for (const std::string& value : question.right) {
+            if (value.starts_with("p")) {
+                right_roles.push_back(replay.role_of(std::stoul(value.substr(1))));
+            }
+        }
+        const auto objects_shown = static_cast<std::size_t>(
+            std::count_if(lines.begin() + 1, lines.begin() + static_cast<std::ptrdiff_t>(shown),
+                          [](const std::string& l) { return l.starts_with("[2] "); }));
+        const std::string where =
+            std::string(layout::kind_name(question.kind)) + " before line " + std::to_string(shown + 1);
+        using Kind = layout::Question::Kind;
+        using RoleKind = layout::Role::Kind;
+        switch (question.kind) {
+        case Kind::next_element:
+            ASSERT_TRUE(line.starts_with("[1] ") && last.starts_with("[1] ")) << where;
+            EXPECT_EQ(address_in(line), address_in(last) + 4) << where;
+            EXPECT_EQ(right_labels, std::vector{hex(address_in(line))}) << where;
+            break;
+        case Kind::gap: {
+            ASSERT_TRUE(line.starts_with("[1] ") && last.starts_with("[2] ")) << where;
+            const std::uint64_t end = address_in(lines[shown - 2]) + 4;
+            const std::uint64_t start = address_in(line);
+            ASSERT_GE(start, end) << where;
+            const std::string block = "row " + std::to_string(objects_shown - 1) + "'s block ends";
+            EXPECT_NE(question.why.find(hex(start) + ", " +
+                                        (start == end ? "right where " + block
+                                                      : std::to_string(start - end) + " bytes after " + block)),
+                      std::string::npos)
+                << question.why;
+            ASSERT_EQ(right_labels.size(), 1U);
+            EXPECT_TRUE(right_labels[0].starts_with("The trace cannot tell before line " + std::to_string(shown + 1)))
+                << right_labels[0];
+            break;
+        }
+        case Kind::order:
+            ASSERT_TRUE(line.starts_with("[2] ") && last.starts_with("[1] ")) << where;
+            EXPECT_NE(question.ask.find("row object " + std::to_string(objects_shown) + "'s address"),
+                      std::string::npos)
+                << question.ask;
+            EXPECT_EQ(right_labels,
+                      std::vector<std::string>{
+                          "The row object was allocated first, but its block's addresses were printed first"});
+            break;
+        case Kind::slot:
+            // Before the row is built: the table's line, and rows 0 to r - 1's objects, shown.
+            EXPECT_FALSE(printed) << where;
+            EXPECT_NE(question.ask.find("slot " + std::to_string(objects_shown) + " of the row table"),
+                      std::string::npos)
+                << question.ask;
+            EXPECT_EQ(right_labels, std::vector<std::string>{"nullptr"});
+            break;
+        case Kind::row_object:
+        case Kind::one_piece: {
+            ASSERT_TRUE(line.starts_with("main ")) << where;
+            const auto row = static_cast<std::size_t>(std::find(objects.begin(), objects.end(), address_in(line, 1)) -
+                                                      objects.begin());
+            if (question.kind == Kind::row_object) {
+                const std::vector<layout::Role> object{{.kind = RoleKind::row, .row = row}};
+                EXPECT_EQ(right_roles, object) << where;
+            } else {
+                EXPECT_EQ(row, 1U) << where;
+                ASSERT_EQ(right_labels.size(), 1U);
+                EXPECT_TRUE(right_labels[0].starts_with("Yes: ")) << right_labels[0];
+            }
+            break;
+        }
+        case Kind::origin_line: {
+            ASSERT_TRUE(line.starts_with("main ")) << where;
+            const auto origin = static_cast<std::size_t>(std::find_if(lines.begin(), lines.end(),
+                                                                      [&](const std::string& l) {
+                                                                          return l.starts_with("[1] ") &&
+                                                                                 address_in(l) == address_in(line);
+                                                                      }) -
+                                                         lines.begin());
+            ASSERT_EQ(question.right.size(), 1U);
+            const std::size_t step = std::stoul(question.right[0].substr(1));
+            EXPECT_EQ(replay.steps()[step].text, lines[origin]) << where;
+            break;
+        }
+        case Kind::value:
+            EXPECT_EQ(right_labels, std::vector<std::string>{line == "1" ? "1"
+                                                                         : "It prints \"Out of index range\", and the "
+                                                                           "process ends"})
+                << where;
+            break;
+        case Kind::first_release: {
+            // Held back after the first destructor's line: row 0's block, by any of its cells.
+            EXPECT_EQ(last, "Array1") << where;
+            std::vector<layout::Role> block;
+            const auto elements = static_cast<std::size_t>(std::count_if(
+                lines.begin() + 1, lines.end(), [](const std::string& l) { return l.starts_with("[1] "); }));
+            const std::size_t columns = elements / objects.size();
+            for (std::size_t j = 0; j < columns; ++j) {
+                block.push_back({.kind = RoleKind::cell, .row = 0, .column = j});
+            }
+            if (columns == 0) {
+                block.push_back({.kind = RoleKind::block, .row = 0});
+            }
+            EXPECT_EQ(right_roles, block) << where;
+            break;
+        }
+        case Kind::dangling: {
+            // The row being given back: one for each destructor's line so far.
+            const auto destroyed = static_cast<std::size_t>(
+                std::count(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(shown), "Array1"));
+            ASSERT_GT(destroyed, 0U) << where;
+            const std::string r = std::to_string(destroyed - 1);
+            const bool block = question.ask.find("delete[] data") != std::string::npos;
+            EXPECT_NE(question.ask.find(block ? "gives row " + r + "'s block back" : "delete rows[" + r + "]"),
+                      std::string::npos)
+                << question.ask;
+            EXPECT_EQ(right_labels,
+                      std::vector<std::string>{block ? "data, in row object " + r : "Slot " + r + " of the row table"})
+                << where;
+            break;
+        }
+        case Kind::still_given_back:
+            ASSERT_EQ(right_labels.size(), 1U);
+            EXPECT_NE(right_labels[0].find("row object " + std::to_string(objects.size()) +
+                                           " too, if its block's allocation was the one that failed"),
+                      std::string::npos)
+                << right_labels[0];
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PracticeAnswers,
+    testing::Values(Run{"four_by_two", trace_lines(4, 2, base64)}, Run{"three_by_five", trace_lines(3, 5, base64)},
+                    Run{"two_by_one", trace_lines(2, 1, base64)}, Run{"one_by_two", trace_lines(1, 2, base32)},
+                    Run{"four_by_none", trace_lines(4, 0, base64)}, Run{"failed", two_rows_then_failure()},
+                    Run{"sixty_four", trace_lines(64, 64, base64)}),
+    case_name<Run>);
 
 } // namespace
 } // namespace layout_tests

@@ -442,9 +442,10 @@ Question gap_question(const Replay& replay, const Lines& lines, std::size_t k)
                "that prints its address tells. " +
                here};
     offer_words(question, "The trace cannot tell before " + lines.name(k) + " prints it: the allocator chooses");
-    offer_words(question, "Right after " + block + ", at " + address_text(end),
-                "new int[" + std::to_string(trace.columns) +
-                    "]() takes whatever room the allocator gives it, not the next free byte.");
+    offer_words(
+        question, "Right after " + block + ", at " + address_text(end),
+        "new int[" + std::to_string(trace.columns) +
+            "]() takes the room the allocator chooses; nothing in the program puts it right after the last block.");
     offer_words(question, "Right after row object " + std::to_string(r) + ", allocated just before it",
                 "the row object's address is not printed yet, and the allocator need not put the two side by "
                 "side.");
@@ -705,7 +706,7 @@ std::vector<Question> questions(const Replay& replay)
     // is at most one question in four.
     const auto arithmetic = [](const Question& question) { return question.kind == Kind::next_element; };
     for (auto count = static_cast<std::size_t>(std::count_if(out.begin(), out.end(), arithmetic));
-         count > 0 && count * 4 > out.size(); --count) {
+         count * 4 > out.size(); --count) {
         out.erase(std::find_if(out.rbegin(), out.rend(), arithmetic).base() - 1);
     }
     return out;
