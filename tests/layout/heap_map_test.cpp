@@ -60,6 +60,13 @@ TEST_P(HeapMapOrder, PlacesEachPieceAtItsAddressWithTheGapsBetween)
             : role.starts_with("row ") ? (given.pointer ? std::optional(2 * *given.pointer) : std::nullopt)
                                        : std::optional<std::uint64_t>(4 * trace.columns);
         EXPECT_EQ(piece.bytes, bytes) << role;
+        // Where the trace cannot tell the pointer's width, the sizes of both.
+        if (!given.pointer && !role.starts_with("block ")) {
+            const std::uint64_t pointers = role == "table" ? n : 2;
+            EXPECT_TRUE(piece.size.starts_with(std::to_string(4 * pointers) + " bytes on a 32-bit build, " +
+                                               std::to_string(8 * pointers) + " on a 64-bit one"))
+                << role << ": " << piece.size;
+        }
         // Placed at the first step that prints its address.
         const auto& step = replay.steps().at(piece.placed - 1);
         EXPECT_TRUE(std::count(step.prints.begin(), step.prints.end(), *piece.start) == 1 && step.printed) << role;

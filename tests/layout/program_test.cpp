@@ -110,7 +110,8 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
     // functions, which would end them early if they were counted.
     std::string arrays(built_in[0].text);
     arrays = with_lines_before(arrays, "for (int k = 0;",
-                               "        static_cast<void>(\"a \\\"} b\"); // }\n        {// a block\n        }\n");
+                               "        static_cast<void>(\"a \\\"} b\"); // }\n        {// a block\n        }\n"
+                               "        if (sizeof(\"}\") > 0) { // a brace after a string\n        }\n");
     arrays = with_lines_before(arrays, "try {", "        // }\n");
     arrays = with_lines_before(arrays, "std::cout << \"Array1\"", "        static_cast<void>('}');\n");
     arrays = with_lines_before(arrays, "explicit Array1D(int n)", "    // Moved down by a line.\n");
@@ -162,6 +163,17 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
     const layout::Program without_array2(missing);
     EXPECT_THROW(static_cast<void>(without_array2.stack_at(replay, step_at(replay, "23"))), std::runtime_error);
     EXPECT_NO_THROW(static_cast<void>(without_array2.stack_at(replay, step_at(replay, "22"))));
+
+    // So is one moved out of its function into a later one: it is looked
+    // for only within the function the trace says printed it.
+    std::string moved_out(built_in[0].text);
+    const std::string print = "        std::cout << \"Array2\" << std::endl;\n";
+    ASSERT_NE(moved_out.find(print), std::string::npos);
+    moved_out.erase(moved_out.find(print), print.size());
+    moved_out = with_lines_before(moved_out, "if (rows != nullptr) {", print);
+    const std::vector<layout::SourceFile> elsewhere{{built_in[0].path, moved_out}, built_in[1]};
+    EXPECT_THROW(static_cast<void>(layout::Program(elsewhere).stack_at(replay, step_at(replay, "23"))),
+                 std::runtime_error);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -55,33 +56,43 @@ TEST(Storyboard, ShowsTheFirstStepOfEachKindAndTheLast)
                                  {Statement::handled, 0, 0},
                                  {Statement::main_returned, 0, 0}});
     EXPECT_EQ(shown(two_rows_then_failure()), failed);
-    // Row object 1 (0x3050) lies between block 0 (0x3000, 8 bytes) and
-    // block 1 (0x3100): its line is shown, though neither the first row
-    // object nor the last.
-    const Shown gap_run = shown({"[2]   1000",
-                                 "[1]            3000",
-                                 "[1]            3004",
-                                 "[2]   2000",
-                                 "[1]            3100",
-                                 "[1]            3104",
-                                 "[2]   3050",
-                                 "[1]            3200",
-                                 "[1]            3204",
-                                 "[2]   2040",
-                                 "main   3000 2000",
-                                 "main   3004 2000",
-                                 "main   3100 3050",
-                                 "main   3104 3050",
-                                 "main   3200 2040",
-                                 "main   3204 2040",
-                                 "1",
-                                 "Array2",
-                                 "Array1",
-                                 "Array1",
-                                 "Array1"});
-    EXPECT_NE(
-        std::find(gap_run.begin(), gap_run.end(), std::tuple{Statement::row_object, std::size_t{1}, std::size_t{0}}),
-        gap_run.end());
+    // The first row object that lies between two blocks has its line shown,
+    // though neither the first row object nor the last: row object 1
+    // (0x3050) between block 0 (0x3000, 8 bytes) and block 1 (0x3100); and
+    // where row object 1 lies apart, row object 2 (0x3150).
+    const auto four_rows = [](const char* object1, const char* object2) {
+        Lines lines{"[2]   1000",
+                    "[1]            3000",
+                    "[1]            3004",
+                    "[2]   2000",
+                    "[1]            3100",
+                    "[1]            3104",
+                    std::string("[2]   ") + object1,
+                    "[1]            3200",
+                    "[1]            3204",
+                    std::string("[2]   ") + object2,
+                    "[1]            3300",
+                    "[1]            3304",
+                    "[2]   2080"};
+        const std::vector<std::string> objects{"2000", object1, object2, "2080"};
+        for (std::size_t r = 0; r < 4; ++r) {
+            for (const char* element : {"00", "04"}) {
+                lines.push_back("main   3" + std::to_string(r) + element + " " + objects[r]);
+            }
+        }
+        lines.insert(lines.end(), {"1", "Array2", "Array1", "Array1", "Array1", "Array1"});
+        return lines;
+    };
+    for (const auto& [lines, first, later] : {std::tuple{four_rows("3050", "2040"), std::size_t{1}, std::size_t{2}},
+                                              std::tuple{four_rows("2040", "3150"), std::size_t{2}, std::size_t{1}}}) {
+        const Shown frames = shown(lines);
+        EXPECT_NE(std::find(frames.begin(), frames.end(), std::tuple{Statement::row_object, first, std::size_t{0}}),
+                  frames.end())
+            << "row object " << first;
+        EXPECT_EQ(std::find(frames.begin(), frames.end(), std::tuple{Statement::row_object, later, std::size_t{0}}),
+                  frames.end())
+            << "row object " << later;
+    }
 }
 
 } // namespace
