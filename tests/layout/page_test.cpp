@@ -220,13 +220,22 @@ TEST_P(PageLines, CarryWhatTheReplayShowsAtEachLine)
         std::transform(shown.begin(), shown.end(), shown.begin(), frame_seen);
         EXPECT_EQ(shown, texts) << "line " << k + 1;
     }
+    // A long trace comes in parts of 128 items, each named for a screen reader.
+    const std::size_t parts = (got.size() + 127) / 128;
+    std::vector<std::string> named;
+    for (std::size_t p = 1; p <= parts; ++p) {
+        named.push_back("The trace's lines" +
+                        (parts > 1 ? ", part " + std::to_string(p) + " of " + std::to_string(parts) : ""));
+    }
+    EXPECT_EQ(between(page, "<ol aria-label=\"", "\""), named);
 }
 
 INSTANTIATE_TEST_SUITE_P(Traces, PageLines,
                          testing::Values(Run{"three_by_five", trace_lines(3, 5, base64)},
                                          Run{"one_by_two", trace_lines(1, 2, base32)},
                                          Run{"four_by_one", trace_lines(4, 1, base64)},
-                                         Run{"two_rows_then_failure", two_rows_then_failure()}),
+                                         Run{"two_rows_then_failure", two_rows_then_failure()},
+                                         Run{"eight_by_eight", trace_lines(8, 8, base64)}),
                          case_name<Run>);
 
 TEST(Page, HoldsTheProgramAndItsOwnScriptAndStyleAndFetchesNothing)
@@ -540,6 +549,51 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PageDrawing,
                                          std::tuple{std::size_t{4}, std::size_t{1}},
                                          std::tuple{std::size_t{1}, std::size_t{2}},
                                          std::tuple{std::size_t{0}, std::size_t{2}}));
+
+// Every text of a piece that starts at its left fits in the box that holds
+// it, at the 7.25 px a glyph of the picture's 12 px monospace takes: the
+// longest address, wherever it is, sets its column's width.
+TEST(Page, FitsEachTextInTheBoxThatHoldsIt)
+{
+    Lines long_first_row = trace_lines(2, 2, base32);
+    for (std::string& line : long_first_row) {
+        for (const std::string& address : {hex(base32 + 0x8000), hex(base32 + 0x8004)}) {
+            if (const auto at = line.find(address); at != std::string::npos) {
+                line.replace(at, address.size(), "7fff" + address);
+            }
+        }
+    }
+    const auto glyphs = [](const std::string& text) {
+        return std::count_if(text.begin(), text.end(),
+                             [](char c) { return (static_cast<unsigned char>(c) & 0xc0U) != 0x80U; });
+    };
+    for (const Lines& lines : {long_first_row, trace_lines(3, 5, base64), two_rows_then_failure()}) {
+        const std::string page = page_of(layout::parse(joined(lines)));
+        for (const std::string& g : between(page, "<g id=\"p", "</g>")) {
+            std::vector<Box> boxes;
+            for (const std::string& rect : between(g, "<rect", "/>")) {
+                if (attribute(rect, "class") != "halo") {
+                    boxes.push_back({std::stoi(attribute(rect, "x")), std::stoi(attribute(rect, "y")),
+                                     std::stoi(attribute(rect, "width")), std::stoi(attribute(rect, "height"))});
+                }
+            }
+            for (const std::string& tag : between(g, "<text", "</text>")) {
+                const std::string classes = attribute(tag, "class");
+                if (classes.find("value") != std::string::npos || classes.find("field") != std::string::npos) {
+                    continue; // drawn leftwards from the box's right edge
+                }
+                const int x = std::stoi(attribute(tag, "x"));
+                const int y = std::stoi(attribute(tag, "y"));
+                const std::string text = unescaped(without_tags(tag.substr(tag.find('>') + 1)));
+                const auto holder =
+                    std::find_if(boxes.begin(), boxes.end(), [&](const Box& b) { return b.holds(x, y); });
+                ASSERT_NE(holder, boxes.end()) << text;
+                EXPECT_LE(4 * x + 29 * glyphs(text), 4 * (holder->x + holder->width))
+                    << "\"" << text << "\" in p" << g.substr(0, g.find('"'));
+            }
+        }
+    }
+}
 
 TEST(Page, IsRebuiltFromTheParsedTraceSoLineEndsDoNotReachIt)
 {

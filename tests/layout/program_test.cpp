@@ -111,7 +111,8 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
     std::string arrays(built_in[0].text);
     arrays = with_lines_before(arrays, "for (int k = 0;",
                                "        static_cast<void>(\"a \\\"} b\"); // }\n        {// a block\n        }\n"
-                               "        if (sizeof(\"}\") > 0) { // a brace after a string\n        }\n");
+                               "        if (sizeof(\"}\") > 0) { // a brace after a string\n        }\n"
+                               "        if (sizeof(int) / 2 > 0) { // and after a division\n        }\n");
     arrays = with_lines_before(arrays, "try {", "        // }\n");
     arrays = with_lines_before(arrays, "std::cout << \"Array1\"", "        static_cast<void>('}');\n");
     arrays = with_lines_before(arrays, "explicit Array1D(int n)", "    // Moved down by a line.\n");

@@ -473,6 +473,19 @@ TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
         EXPECT_NE(step_at(close, "7").caption.find(placement), std::string::npos) << step_at(close, "7").caption;
     }
 
+    // A row object right after its block, and one right before it, on a
+    // trace that proves 8-byte pointers: touching, not overlapping.
+    for (const auto& [object, block, said] :
+         {std::tuple{base64 + 0x3008, base64 + 0x3000, "its block ends 0 bytes before row object 0 starts"},
+          std::tuple{base64 + 0x2ff0, base64 + 0x3000,
+                     "row object 0's 16 bytes end 0 bytes before its block starts"}}) {
+        const Replay touching(layout::parse(
+            joined({"[2]   " + hex(base64), "[1]            " + hex(block), "[1]            " + hex(block + 4),
+                    "[2]   " + hex(object), "main   " + hex(block) + " " + hex(object),
+                    "main   " + hex(block + 4) + " " + hex(object), "Out of index range"})));
+        EXPECT_NE(step_at(touching, "4").caption.find(said), std::string::npos) << step_at(touching, "4").caption;
+    }
+
     // A refused index: who prints the message, what exit does, and what never happens.
     const Replay stopped(layout::parse(joined(trace_lines(4, 1, base64))));
     EXPECT_NE(step_at(stopped, "14")

@@ -79,7 +79,7 @@ std::string chose(std::string_view label, std::string_view reason)
 // The lines as the page numbers them, and where the steps of a statement are.
 class Lines {
 public:
-    explicit Lines(const Replay& replay) : steps(replay.steps()) {}
+    explicit Lines(const Replay& of) : replay(of), steps(of.steps()) {}
 
     [[nodiscard]] std::string name(std::size_t step) const { return "line " + place_name(steps[step]); }
     [[nodiscard]] std::string step_name(std::size_t step) const
@@ -87,17 +87,15 @@ public:
         return (steps[step].printed ? "line " : "step ") + place_name(steps[step]);
     }
 
-    [[nodiscard]] std::optional<std::size_t> find(Statement statement, std::size_t row, std::size_t column = 0) const
+    // A statement's first step at a row and an element: every one a
+    // question names is in the trace.
+    [[nodiscard]] std::size_t find(Statement statement, std::size_t row, std::size_t column = 0) const
     {
-        for (std::size_t k = 0; k < steps.size(); ++k) {
-            if (steps[k].statement == statement && steps[k].row == row && steps[k].column == column) {
-                return k;
-            }
-        }
-        return std::nullopt;
+        return *replay.first_step(statement, row, column);
     }
 
 private:
+    const Replay& replay;
     const std::vector<Step>& steps;
 };
 
@@ -199,7 +197,7 @@ Question row_object_question(const Replay& replay, const Lines& lines, std::size
                       .why = cell + " is in " + row_name(r) + ", so main prints &a[" + std::to_string(r) +
                              "], the address of row object " + std::to_string(r) + ", " +
                              address_text(replay.trace().rows[r].address) + ", printed on " +
-                             lines.name(*lines.find(Statement::row_object, r)) + ".",
+                             lines.name(lines.find(Statement::row_object, r)) + ".",
                       .other =
                           chose("{answer}", "main prints the address of the row object whose row holds " + cell + ".")};
     for (std::size_t other = r > 0 ? r - 1 : 0; other <= r + 1 && other < rows; ++other) {
@@ -221,13 +219,13 @@ Question origin_line_question(const Replay& replay, const Lines& lines, std::siz
     const Step& step = replay.steps()[k];
     const std::size_t r = step.row;
     const std::size_t c = step.column;
-    const std::size_t origin = *lines.find(Statement::element, r, c);
+    const std::size_t origin = lines.find(Statement::element, r, c);
     // The lines beside it that a learner might pick: the row object's, the
     // neighbouring element's, and the line before this one.
-    std::set<std::size_t> offered{origin, *lines.find(Statement::row_object, r)};
+    std::set<std::size_t> offered{origin, lines.find(Statement::row_object, r)};
     const std::size_t columns = replay.trace().columns;
     if (columns > 1) {
-        offered.insert(*lines.find(Statement::element, r, c + 1 < columns ? c + 1 : c - 1));
+        offered.insert(lines.find(Statement::element, r, c + 1 < columns ? c + 1 : c - 1));
     }
     // The printed line before this one: the write step comes between.
     for (std::size_t before = k; before-- > 0;) {
@@ -264,7 +262,7 @@ Question value_question(const Replay& replay, const Lines& lines, std::size_t k)
                           .kind = Question::Kind::value,
                           .ask = "What will a" + cell + " print?",
                           .why = "main wrote 1 into every element, " + cell + " with a" + cell + " = 1; just before " +
-                                 lines.name(*lines.find(Statement::fill, read_row, read_column)) +
+                                 lines.name(lines.find(Statement::fill, read_row, read_column)) +
                                  " printed its address, and nothing has changed it since, so it prints 1."};
         offer_words(question, "1");
         offer_words(question, "0",
@@ -297,13 +295,12 @@ Question value_question(const Replay& replay, const Lines& lines, std::size_t k)
     return question;
 }
 
+// Asked only in a run torn down, which read [1][1]: it has two rows of two
+// elements at least.
 Question first_release_question(const Replay& replay, std::size_t k)
 {
     const Trace& trace = replay.trace();
     const std::size_t last = trace.rows.size() - 1;
-    const auto block = [&](std::size_t r) {
-        return trace.columns == 0 ? replay.block_piece(r) : replay.cell_piece(r, 0);
-    };
     Question question{.step = k,
                       .kind = Question::Kind::first_release,
                       .ask = "Which piece is given back first? Click it in the picture (any cell of a block stands "
@@ -311,18 +308,13 @@ Question first_release_question(const Replay& replay, std::size_t k)
                       .why = "release() deletes row 0 first, and Array1D's destructor gives row 0's block back with "
                              "delete[] data before delete gives back row object 0 itself. The row table goes last.",
                       .other = chose("{answer}", "release() gives back row 0's block first.")};
-    offer(question, "row 0's block", piece_value(block(0)));
+    offer(question, "row 0's block", piece_value(replay.cell_piece(0, 0)));
     offer(question, "row object 0", piece_value(replay.row_piece(0)),
           "delete gives it back only once its destructor has run, and the destructor gives back its block first.");
     offer(question, "the row table", piece_value(Replay::table_piece),
           "release() finds the rows through the table, so the table goes last.");
-    if (last > 0) {
-        offer(question, row_name(last) + "'s block", piece_value(block(last)),
-              "release() goes through the rows from row 0.");
-    }
-    if (trace.columns == 0) {
-        question.right = {piece_value(block(0))};
-    }
+    offer(question, row_name(last) + "'s block", piece_value(replay.cell_piece(last, 0)),
+          "release() goes through the rows from row 0.");
     for (std::size_t j = 0; j < trace.columns; ++j) {
         question.right.push_back(piece_value(replay.cell_piece(0, j)));
     }
@@ -375,7 +367,7 @@ Question slot_question(const Replay& replay, const Lines& lines, std::size_t k)
                              " of the row table hold now?",
                       .why = "new Array1D*[" + rows + "]() set every slot to nullptr, and slot " + number +
                              " stays so until rows[" + number + "] = new Array1D(" + columns + ") stores row object " +
-                             number + "'s address, at " + lines.step_name(*lines.find(Statement::store, r)) +
+                             number + "'s address, at " + lines.step_name(lines.find(Statement::store, r)) +
                              ", once that row object's constructor has returned."};
     offer_words(question, "nullptr");
     offer_words(question, "Row object " + number + "'s address",
@@ -395,17 +387,17 @@ Question order_question(const Replay& replay, const Lines& lines, std::size_t k)
     const std::size_t columns = replay.trace().columns;
     const std::string object = "row object " + std::to_string(r);
     const std::string elements = columns == 1
-                                     ? lines.name(*lines.find(Statement::element, r, 0))
-                                     : lines.name(*lines.find(Statement::element, r, 0)) + " to " +
-                                           place_name(replay.steps()[*lines.find(Statement::element, r, columns - 1)]);
+                                     ? lines.name(lines.find(Statement::element, r, 0))
+                                     : lines.name(lines.find(Statement::element, r, 0)) + " to " +
+                                           place_name(replay.steps()[lines.find(Statement::element, r, columns - 1)]);
     Question question{.step = k,
                       .kind = Question::Kind::order,
                       .ask = "The next line prints " + object + "'s address. Which came first, " + object +
                              " or its block: in the allocations, and in the trace?",
                       .why = "new Array1D(" + std::to_string(columns) + ") allocates " + object + " first (" +
-                             lines.step_name(*lines.find(Statement::new_row, r)) +
+                             lines.step_name(lines.find(Statement::new_row, r)) +
                              "); its constructor then allocates the block (" +
-                             lines.step_name(*lines.find(Statement::new_block, r)) + ") and prints its elements (" +
+                             lines.step_name(lines.find(Statement::new_block, r)) + ") and prints its elements (" +
                              elements + "). Only when the constructor has returned is " + object +
                              "'s address stored and printed, on " + lines.name(k) + "."};
     offer_words(question, "The row object was allocated first, but its block's addresses were printed first");
@@ -467,7 +459,7 @@ Question dangling_question(const Replay& replay, const Lines& lines, std::size_t
                freed + " back. Which pointer will then dangle, still holding the address of storage given back?",
         .why = block ? "delete[] data gives the block back but leaves data as it was: data, in " + object +
                            ", still holds the block's address until " + object + " itself is given back, at " +
-                           lines.step_name(*lines.find(Statement::delete_row, r)) + "."
+                           lines.step_name(lines.find(Statement::delete_row, r)) + "."
                      : "delete gives " + object + " back but leaves the pointer to it as it was: slot " + number +
                            " of the row table still holds " + address_text(replay.trace().rows[r].address) +
                            ", though nothing uses it again."};

@@ -203,6 +203,15 @@ Call call_of(Statement statement) noexcept
     }
 }
 
+std::optional<std::size_t> Replay::first_step(Statement statement, std::optional<std::size_t> row,
+                                              std::optional<std::size_t> column) const
+{
+    const auto found = std::find_if(all_steps.begin(), all_steps.end(), [&](const Step& step) {
+        return step.statement == statement && (!row || step.row == *row) && (!column || step.column == *column);
+    });
+    return found == all_steps.end() ? std::nullopt : std::optional(static_cast<std::size_t>(found - all_steps.begin()));
+}
+
 std::vector<std::size_t> Replay::block_pieces(std::size_t row) const
 {
     if (run.columns == 0) {

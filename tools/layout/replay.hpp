@@ -160,6 +160,10 @@ public:
     // What each piece is, by its number.
     [[nodiscard]] Role role_of(std::size_t piece) const noexcept;
 
+    // The first step of a statement, at a row and an element where given.
+    [[nodiscard]] std::optional<std::size_t> first_step(Statement statement, std::optional<std::size_t> row = {},
+                                                        std::optional<std::size_t> column = {}) const;
+
 private:
     void construction();
     void allocate_row(std::size_t r);

@@ -13,26 +13,12 @@ namespace layout {
 
 namespace {
 
-// The first step of a statement, at a row and element if given.
-std::optional<std::size_t> first_of(const Replay& replay, Statement statement, std::optional<std::size_t> row = {},
-                                    std::optional<std::size_t> column = {})
-{
-    const std::vector<Step>& steps = replay.steps();
-    for (std::size_t k = 0; k < steps.size(); ++k) {
-        if (steps[k].statement == statement && (!row || steps[k].row == *row) &&
-            (!column || steps[k].column == *column)) {
-            return k;
-        }
-    }
-    return std::nullopt;
-}
-
 // The line of the first row object that lies between two blocks.
 std::optional<std::size_t> first_between_blocks(const Replay& replay)
 {
     for (std::size_t r = 1; r < replay.trace().rows.size(); ++r) {
         if (row_object_between_blocks(replay.trace(), r)) {
-            return first_of(replay, Statement::row_object, r);
+            return replay.first_step(Statement::row_object, r);
         }
     }
     return std::nullopt;
@@ -45,26 +31,26 @@ std::vector<std::size_t> storyboard_steps(const Replay& replay)
     const Trace& trace = replay.trace();
     const std::size_t rows = trace.rows.size();
     std::vector<std::optional<std::size_t>> wanted{
-        first_of(replay, Statement::table),
-        first_of(replay, Statement::element, 0, 0),
-        first_of(replay, Statement::element, 0, 1),
-        first_of(replay, Statement::row_object, 0),
-        rows > 0 ? first_of(replay, Statement::row_object, rows - 1) : std::nullopt,
-        first_of(replay, Statement::write, 0, 0),
-        first_of(replay, Statement::write, 1, 0),
-        first_of(replay, Statement::value),
-        first_of(replay, Statement::array_destroyed),
-        first_of(replay, Statement::row_destroyed, 0),
+        replay.first_step(Statement::table),
+        replay.first_step(Statement::element, 0, 0),
+        replay.first_step(Statement::element, 0, 1),
+        replay.first_step(Statement::row_object, 0),
+        rows > 0 ? replay.first_step(Statement::row_object, rows - 1) : std::nullopt,
+        replay.first_step(Statement::write, 0, 0),
+        replay.first_step(Statement::write, 1, 0),
+        replay.first_step(Statement::value),
+        replay.first_step(Statement::array_destroyed),
+        replay.first_step(Statement::row_destroyed, 0),
         // The first slot left dangling, and the first row object the
         // caption places in the gap between blocks.
-        first_of(replay, Statement::delete_row, 0),
+        replay.first_step(Statement::delete_row, 0),
         first_between_blocks(replay),
-        first_of(replay, Statement::row_out_of_range),
-        first_of(replay, Statement::element_out_of_range),
-        trace.ending == Ending::allocation_failed ? first_of(replay, Statement::new_row, rows) : std::nullopt,
+        replay.first_step(Statement::row_out_of_range),
+        replay.first_step(Statement::element_out_of_range),
+        trace.ending == Ending::allocation_failed ? replay.first_step(Statement::new_row, rows) : std::nullopt,
         // Where a failed constructor passes the exception on, and main handles it.
-        first_of(replay, Statement::rethrown),
-        first_of(replay, Statement::handled),
+        replay.first_step(Statement::rethrown),
+        replay.first_step(Statement::handled),
         replay.steps().size() - 1,
     };
     std::vector<std::size_t> steps;
