@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <numeric>
 #include <utility>
 
 namespace layout {
@@ -107,9 +108,7 @@ HeapMap::Gap gap_between(const std::vector<HeapMap::Piece>& pieces, std::size_t 
 std::vector<HeapMap::Gap> gaps_of(const std::vector<HeapMap::Piece>& pieces, std::size_t placed_count)
 {
     std::vector<std::size_t> order(placed_count);
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        order[k] = k;
-    }
+    std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&pieces](std::size_t a, std::size_t b) { return pieces[a].placed < pieces[b].placed; });
     std::vector<std::size_t> placed; // by address, so by index

@@ -517,10 +517,8 @@ using Kind = Question::Kind;
 
 // The kinds a step could ask, in the order it would ask them; a kind asked
 // once only is left out once it has been.
-std::vector<Kind> kinds_at(const Replay& replay, std::size_t k, const std::set<Kind>& asked)
+std::vector<Kind> kinds_at(const Trace& trace, const Step& step, const std::set<Kind>& asked)
 {
-    const Step& step = replay.steps()[k];
-    const Trace& trace = replay.trace();
     const std::size_t built = trace.rows.size();
     switch (step.statement) {
     case Statement::new_row:
@@ -656,8 +654,8 @@ std::vector<Question> questions(const Replay& replay)
     // so that it comes back a few times wherever the learner is; three times
     // at most, so that a long run's page asks what a short one's does.
     std::map<Kind, std::uint64_t> places;
-    for (std::size_t k = 0; k < steps; ++k) {
-        for (const Kind kind : kinds_at(replay, k, {})) {
+    for (const Step& step : replay.steps()) {
+        for (const Kind kind : kinds_at(replay.trace(), step, {})) {
             ++places[kind];
         }
     }
@@ -669,7 +667,7 @@ std::vector<Question> questions(const Replay& replay)
     std::optional<std::size_t> last;
     std::vector<Question> out;
     for (std::size_t k = 0; k < steps; ++k) {
-        const std::vector<Kind> kinds = kinds_at(replay, k, asked);
+        const std::vector<Kind> kinds = kinds_at(replay.trace(), replay.steps()[k], asked);
         if (kinds.empty()) {
             continue;
         }
@@ -697,9 +695,8 @@ std::vector<Question> questions(const Replay& replay)
     // Arithmetic is the least of the lesson: the last of it goes until it
     // is at most one question in four.
     const auto arithmetic = [](const Question& question) { return question.kind == Kind::next_element; };
-    for (auto count = static_cast<std::size_t>(std::count_if(out.begin(), out.end(), arithmetic));
-         count * 4 > out.size(); --count) {
-        out.erase(std::find_if(out.rbegin(), out.rend(), arithmetic).base() - 1);
+    while (4 * static_cast<std::size_t>(std::count_if(out.begin(), out.end(), arithmetic)) > out.size()) {
+        out.erase(std::next(std::find_if(out.rbegin(), out.rend(), arithmetic)).base());
     }
     return out;
 }
