@@ -110,6 +110,54 @@ INSTANTIATE_TEST_SUITE_P(Traces, HeapMapOrder,
 
 // Overlapping pieces, which only a trace written by hand can show, are said
 // to overlap, by how much, rather than given a size below zero.
+// On the page, each piece and gap of the map is as tall as its bytes: a
+// line for the smallest size known, half lines above it, and "broken", four
+// lines tall, past four lines; one line where no size is known. A gap of 36 bytes after an 8-byte table is
+// the first size past four lines.
+TEST(HeapMap, DrawsEachPieceAndGapAsTallAsItsBytesUpToFourLines)
+{
+    const std::string b = hex(base64);
+    const std::string block = hex(base64 + 0x1000);
+    const std::string object = hex(base64 + 8 + 36);
+    const Lines past_four{
+        "[2]   " + b,        "[1]            " + block,        "[1]            " + hex(base64 + 0x1004),
+        "[2]   " + object,   "main   " + block + " " + object, "main   " + hex(base64 + 0x1004) + " " + object,
+        "Out of index range"};
+    for (const Lines& lines : {past_four, trace_lines(4, 2, base64), trace_lines(3, 5, base32)}) {
+        const std::string page = page_of(layout::parse(joined(lines)));
+        // The strip of pieces placed by address; those not placed yet are listed apart.
+        const std::string map = between(page, "<div id=\"map\"", "</div>").at(0);
+        const std::string strip = between(map, "<ol class=\"strip\">", "</ol>").at(0);
+        std::uint64_t unit = 0;
+        for (const std::string& entry : between(strip, "<li class=\"entry", ">")) {
+            for (const std::string& size : between(entry, "data-bytes=\"", "\"")) {
+                if (const std::uint64_t n = size.empty() ? 0 : std::stoull(size); n > 0 && (unit == 0 || n < unit)) {
+                    unit = n;
+                }
+            }
+        }
+        ASSERT_GT(unit, 0U);
+        bool broken = false;
+        for (const std::string& item : between(strip, "<li class=\"", ">")) {
+            const std::string classes = item.substr(0, item.find('"'));
+            const auto sizes = between(item, "data-bytes=\"", "\"");
+            const std::uint64_t halves =
+                sizes.empty() || sizes[0].empty()
+                    ? 2
+                    : std::max<std::uint64_t>(2, (4 * std::stoull(sizes[0]) + unit) / (2 * unit));
+            // A distance start to start, or an overlap, is no size to draw: one line.
+            const bool sized = item.find("data-gap=\"from-start\"") == std::string::npos &&
+                               item.find("data-gap=\"overlap\"") == std::string::npos;
+            const std::string expected = !sized ? "h2" : halves > 8 ? "broken h8" : "h" + std::to_string(halves);
+            EXPECT_TRUE(classes.ends_with(" " + expected)) << classes << ", expected " << expected;
+            broken = broken || halves == 9;
+        }
+        if (&lines == &past_four) {
+            EXPECT_TRUE(broken) << "no gap of nine half lines";
+        }
+    }
+}
+
 TEST(HeapMap, SaysWhereAPieceRunsIntoTheNext)
 {
     // Row object 0 inside block 0.

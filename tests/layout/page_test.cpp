@@ -228,6 +228,10 @@ TEST_P(PageLines, CarryWhatTheReplayShowsAtEachLine)
                         (parts > 1 ? ", part " + std::to_string(p) + " of " + std::to_string(parts) : ""));
     }
     EXPECT_EQ(between(page, "<ol aria-label=\"", "\""), named);
+    const auto lists = between(page, "<ol aria-label=\"", "</ol>");
+    for (std::size_t p = 0; p < lists.size(); ++p) {
+        EXPECT_EQ(occurrences(lists[p], "<li id=\""), p + 1 < parts ? 128 : got.size() - 128 * p) << "part " << p + 1;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Traces, PageLines,
@@ -235,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(Traces, PageLines,
                                          Run{"one_by_two", trace_lines(1, 2, base32)},
                                          Run{"four_by_one", trace_lines(4, 1, base64)},
                                          Run{"two_rows_then_failure", two_rows_then_failure()},
-                                         Run{"eight_by_eight", trace_lines(8, 8, base64)}),
+                                         // 257 steps: two whole parts and one of a single step.
+                                         Run{"ten_by_six", trace_lines(10, 6, base64)}),
                          case_name<Run>);
 
 TEST(Page, HoldsTheProgramAndItsOwnScriptAndStyleAndFetchesNothing)
@@ -567,7 +572,19 @@ TEST(Page, FitsEachTextInTheBoxThatHoldsIt)
         return std::count_if(text.begin(), text.end(),
                              [](char c) { return (static_cast<unsigned char>(c) & 0xc0U) != 0x80U; });
     };
-    for (const Lines& lines : {long_first_row, trace_lines(3, 5, base64), two_rows_then_failure()}) {
+    // The longest addresses in the last row, or in a later column than the
+    // first; and a row of one element, whose address is longer than any other.
+    const Lines long_last_column = trace_lines(3, 3, 0x100000000000 - 0x8204); // [2][1] at 100000000000
+    const Lines one_column{"[2]   1000",
+                           "[1]            123456789000",
+                           "[2]   2000",
+                           "[1]            123456789100",
+                           "[2]   2040",
+                           "main   123456789000 2000",
+                           "main   123456789100 2040",
+                           "Out of index range"};
+    for (const Lines& lines :
+         {long_first_row, long_last_column, one_column, trace_lines(3, 5, base64), two_rows_then_failure()}) {
         const std::string page = page_of(layout::parse(joined(lines)));
         for (const std::string& g : between(page, "<g id=\"p", "</g>")) {
             std::vector<Box> boxes;
@@ -588,9 +605,27 @@ TEST(Page, FitsEachTextInTheBoxThatHoldsIt)
                 const auto holder =
                     std::find_if(boxes.begin(), boxes.end(), [&](const Box& b) { return b.holds(x, y); });
                 ASSERT_NE(holder, boxes.end()) << text;
-                EXPECT_LE(4 * x + 29 * glyphs(text), 4 * (holder->x + holder->width))
+                EXPECT_LE(4L * x + 29L * glyphs(text), 4L * (holder->x + holder->width))
                     << "\"" << text << "\" in p" << g.substr(0, g.find('"'));
             }
+        }
+    }
+}
+
+// The source pane holds each file of the program line by line, each line
+// numbered as the file numbers it, for the frames' lines to point at.
+TEST(Page, ShowsTheProgramsSourceLineByLineNumberedAsItsFile)
+{
+    const std::string page = page_of(layout::parse(joined(trace_lines(4, 2, base64))));
+    for (const layout::SourceFile& file : layout::program_sources()) {
+        const std::string open = "<code data-file=\"" + std::string(file.path) + "\" data-line=\"";
+        const std::vector<std::string> shown = between(page, open, "</code>");
+        const std::vector<std::string_view> lines = layout::lines_of(file.text);
+        ASSERT_EQ(shown.size(), lines.size()) << file.path;
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            const std::string& code = shown[n];
+            EXPECT_EQ(code.substr(0, code.find('"')), std::to_string(n + 1)) << file.path;
+            EXPECT_EQ(unescaped(without_tags(code.substr(code.find('>') + 1))), lines[n]) << file.path << ":" << n + 1;
         }
     }
 }

@@ -172,6 +172,36 @@ INSTANTIATE_TEST_SUITE_P(Runs, Practice,
                                                        {"dangling", Statement::delete_row, 0, 0}}}),
                          case_name<PracticeCase>);
 
+// Whatever the shape, arithmetic is at most one question in four, and
+// every question offers its right answer among three choices at least; a
+// long single row has many next elements to ask about.
+TEST(Practice, AsksAtMostOneInFourByArithmeticAndOffersTheRightAnswer)
+{
+    for (const auto& [rows, columns, base] :
+         {std::tuple{1U, 32U, base64}, std::tuple{1U, 64U, base64}, std::tuple{2U, 8U, base64},
+          std::tuple{3U, 32U, base64}, std::tuple{8U, 64U, base64}, std::tuple{1U, 32U, base64 + 0x10000},
+          std::tuple{1U, 64U, base64 + 0x20000}, std::tuple{1U, 64U, base64 + 0x30000}}) {
+        {
+            const Replay replay(layout::parse(joined(trace_lines(rows, columns, base))));
+            const std::vector<layout::Question> asked = layout::questions(replay);
+            const auto arithmetic = static_cast<std::size_t>(
+                std::count_if(asked.begin(), asked.end(), [](const layout::Question& question) {
+                    return question.kind == layout::Question::Kind::next_element;
+                }));
+            EXPECT_LE(arithmetic * 4, asked.size()) << rows << " x " << columns;
+            for (const layout::Question& question : asked) {
+                EXPECT_GE(question.choices.size(), 3U) << question.ask;
+                EXPECT_TRUE(std::any_of(question.choices.begin(), question.choices.end(),
+                                        [&](const auto& choice) {
+                                            return std::find(question.right.begin(), question.right.end(),
+                                                             choice.value) != question.right.end();
+                                        }))
+                    << "no right choice offered: " << question.ask;
+            }
+        }
+    }
+}
+
 // What the page says of a shape that a built-in array cannot have, or that
 // the trace cannot tell: only what is true of this run.
 

@@ -119,6 +119,10 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
     std::string main(built_in[1].text);
     main = with_lines_before(main, "Array2D a(", "        // Moved down by two lines.\n        //\n");
     main = with_lines_before(main, "std::printf(\"main", "                static_cast<void>(\"}\");\n");
+    // A body's brace on its function's own line.
+    const std::string signature = "char** argv)\n{";
+    ASSERT_NE(main.find(signature), std::string::npos);
+    main.replace(main.find(signature), signature.size(), "char** argv) {");
     const std::vector<layout::SourceFile> moved{{built_in[0].path, arrays}, {built_in[1].path, main}};
     const layout::Program built_in_program;
     const layout::Program moved_program(moved);

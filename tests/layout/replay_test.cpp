@@ -446,6 +446,12 @@ TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
                               "[1]            3040", "[1]            3044", "[2]   3020", "Array1", "Array1"})));
     EXPECT_NE(step_at(interleaved, "7").caption.find("Row object 1 lies in that gap"), std::string::npos)
         << step_at(interleaved, "7").caption;
+    // So does one that starts on the first byte past block 0.
+    const Replay at_gap_start(
+        layout::parse(joined({"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000",
+                              "[1]            3040", "[1]            3044", "[2]   3008", "Array1", "Array1"})));
+    EXPECT_NE(step_at(at_gap_start, "7").caption.find("Row object 1 lies in that gap"), std::string::npos)
+        << step_at(at_gap_start, "7").caption;
 
     // Blocks in the other order, as another allocator may place them.
     const Replay descending(layout::parse(joined(trace_lines(3, 2, base64, true))));

@@ -75,12 +75,12 @@ TEST(Storyboard, ShowsTheFirstStepOfEachKindAndTheLast)
                     "[1]            3304",
                     "[2]   2080"};
         const std::vector<std::string> objects{"2000", object1, object2, "2080"};
-        for (std::size_t r = 0; r < 4; ++r) {
-            for (const char* element : {"00", "04"}) {
-                lines.push_back("main   3" + std::to_string(r) + element + " " + objects[r]);
-            }
-        }
-        lines.insert(lines.end(), {"1", "Array2", "Array1", "Array1", "Array1", "Array1"});
+        const auto fill = [&](std::size_t r, const char* element) {
+            return "main   3" + std::to_string(r) + element + " " + objects[r];
+        };
+        lines.insert(lines.end(),
+                     {fill(0, "00"), fill(0, "04"), fill(1, "00"), fill(1, "04"), fill(2, "00"), fill(2, "04"),
+                      fill(3, "00"), fill(3, "04"), "1", "Array2", "Array1", "Array1", "Array1", "Array1"});
         return lines;
     };
     for (const auto& [lines, first, later] : {std::tuple{four_rows("3050", "2040"), std::size_t{1}, std::size_t{2}},

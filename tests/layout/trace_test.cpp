@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <tuple>
 
 namespace layout_tests {
 namespace {
@@ -160,6 +162,24 @@ TEST(RefusedTrace, AnEmptyOneSaysWhatPrintsNothing)
     } catch (const layout::EmptyTrace& error) {
         EXPECT_EQ(std::string(error.what()),
                   "the trace is empty: array_demo prints nothing when its first allocation, the row table's, fails");
+    }
+}
+
+// A trace proves a 64-bit build only by an address above 32 bits, wherever
+// it is: the table's, a row object's or an element's.
+TEST(Trace, ProvesEightBytePointersOnlyByAnAddressAbove32Bits)
+{
+    for (const auto& [table, object, element, pointer] :
+         {std::tuple{"ffffffff", "2000", "3000", std::optional<std::uint64_t>{}},
+          std::tuple{"100000000", "2000", "3000", std::optional<std::uint64_t>{8}},
+          std::tuple{"1000", "100000000", "3000", std::optional<std::uint64_t>{8}},
+          std::tuple{"1000", "2000", "100000000", std::optional<std::uint64_t>{8}}}) {
+        const std::string e = element;
+        const std::string o = object;
+        const layout::Trace trace =
+            layout::parse(joined({std::string("[2]   ") + table, "[1]            " + e, "[2]   " + o,
+                                  "main   " + e + " " + o, "Out of index range"}));
+        EXPECT_EQ(layout::pointer_bytes(trace), pointer) << table << " " << object << " " << element;
     }
 }
 
