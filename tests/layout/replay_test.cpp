@@ -452,6 +452,20 @@ TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
                               "[1]            3040", "[1]            3044", "[2]   3008", "Array1", "Array1"})));
     EXPECT_NE(step_at(at_gap_start, "7").caption.find("Row object 1 lies in that gap"), std::string::npos)
         << step_at(at_gap_start, "7").caption;
+    // One on its own block's first byte, as only a hand can write it, lies on
+    // that block, not in the gap; and a trace that cannot tell the pointer's
+    // width still says the two overlap.
+    const Replay on_block(
+        layout::parse(joined({"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000",
+                              "[1]            3100", "[1]            3104", "[2]   3100", "Array1", "Array1"})));
+    EXPECT_EQ(step_at(on_block, "7").caption.find("lies in that gap"), std::string::npos)
+        << step_at(on_block, "7").caption;
+    const Replay object_on_block(
+        layout::parse(joined({"[2]   1000", "[1]            3000", "[1]            3004", "[2]   3000", "Array1"})));
+    EXPECT_NE(
+        step_at(object_on_block, "4").caption.find("its block runs 8 bytes into row object 0, which no allocator"),
+        std::string::npos)
+        << step_at(object_on_block, "4").caption;
 
     // Blocks in the other order, as another allocator may place them.
     const Replay descending(layout::parse(joined(trace_lines(3, 2, base64, true))));

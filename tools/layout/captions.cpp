@@ -80,7 +80,8 @@ std::string object_and_block(const Trace& trace, std::size_t r)
         return " On the address map, " + first + " runs " + bytes(by) + " into " + second +
                ", which no allocator would do.";
     };
-    if (block < object) {
+    // A block at the object's own address runs into it, whatever the object's size.
+    if (block <= object) {
         const std::uint64_t end = block + int_bytes * trace.columns;
         return end <= object ? " On the address map, its block ends " + bytes(object - end) + " before " + name +
                                    " starts: space this program's new did not allocate."
