@@ -239,6 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Traces, PageLines,
                                          Run{"one_by_two", trace_lines(1, 2, base32)},
                                          Run{"four_by_one", trace_lines(4, 1, base64)},
                                          Run{"two_rows_then_failure", two_rows_then_failure()},
+                                         Run{"eight_by_eight", trace_lines(8, 8, base64)},
                                          // 257 steps: two whole parts and one of a single step.
                                          Run{"ten_by_six", trace_lines(10, 6, base64)}),
                          case_name<Run>);

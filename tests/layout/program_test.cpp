@@ -114,7 +114,8 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
                                "        if (sizeof(\"}\") > 0) { // a brace after a string\n        }\n"
                                "        if (sizeof(int) / 2 > 0) { // and after a division\n        }\n");
     arrays = with_lines_before(arrays, "try {", "        // }\n");
-    arrays = with_lines_before(arrays, "std::cout << \"Array1\"", "        static_cast<void>('}');\n");
+    arrays = with_lines_before(arrays, "std::cout << \"Array1\"",
+                               "        static_cast<void>('}');\n        static_cast<void>(\"ab}\");\n");
     arrays = with_lines_before(arrays, "explicit Array1D(int n)", "    // Moved down by a line.\n");
     std::string main(built_in[1].text);
     main = with_lines_before(main, "Array2D a(", "        // Moved down by two lines.\n        //\n");

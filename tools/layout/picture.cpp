@@ -322,7 +322,6 @@ Markup picture(const Replay& replay)
     const Columns at_x(trace);
     const std::size_t bands = replay.band_count();
     const bool failed = trace.ending == Ending::allocation_failed;
-    const int open_end = failed ? open_end_height : 0;
     // The ending's note beside main's stack frame, where the picture has room.
     const int ending_x = array_width + 2 * margin + gap / 2;
     const int ending_y = array_y;
@@ -384,6 +383,7 @@ Markup picture(const Replay& replay)
     if (failed) {
         // The table has more slots than these, how many the trace does not say.
         const int y = band_top(bands);
+        const int open_end = open_end_height;
         Markup sides = segment(margin, y, margin, y + open_end);
         sides += segment(margin + table_width, y, margin + table_width, y + open_end);
         sides += text(margin + inner, y + line_height + 2, "more slots: not in the trace");
