@@ -18,18 +18,31 @@ namespace layout {
 
 namespace {
 
+// FNV-1a: a text folded into a hash, a byte at a time.
+constexpr std::uint64_t fnv_offset = 0xcbf29ce484222325;
+std::uint64_t folded(std::uint64_t hash, std::string_view text)
+{
+    constexpr std::uint64_t fnv_prime = 0x100000001b3;
+    return std::accumulate(text.begin(), text.end(), hash,
+                           [](std::uint64_t sum, char c) { return (sum ^ static_cast<unsigned char>(c)) * fnv_prime; });
+}
+
+// Steps' texts, each ended by a line feed, folded into a hash.
+std::uint64_t folded(std::uint64_t hash, const Step& step)
+{
+    return folded(folded(hash, step.text), "\n");
+}
+
 // SplitMix64, seeded with FNV-1a over the steps' texts: a trace's own numbers
 // pick its questions, so that its page asks the same ones every time.
 class Draw {
 public:
     // `salt` gives a draw of its own from the same trace.
     explicit Draw(const Replay& replay, std::string_view salt = "")
+        : state(folded(std::accumulate(replay.steps().begin(), replay.steps().end(), fnv_offset,
+                                       [](std::uint64_t hash, const Step& step) { return folded(hash, step); }),
+                       salt))
     {
-        const auto mix = [](std::uint64_t hash, char c) { return (hash ^ static_cast<unsigned char>(c)) * fnv_prime; };
-        for (const Step& step : replay.steps()) {
-            state = mix(std::accumulate(step.text.begin(), step.text.end(), state, mix), '\n');
-        }
-        state = std::accumulate(salt.begin(), salt.end(), state, mix);
     }
 
     std::uint64_t next()
@@ -47,12 +60,10 @@ public:
     bool chance(std::uint64_t count, std::uint64_t out_of) { return next() % out_of < count; }
 
 private:
-    static constexpr std::uint64_t fnv_offset = 0xcbf29ce484222325;
-    static constexpr std::uint64_t fnv_prime = 0x100000001b3;
     static constexpr std::uint64_t golden_gamma = 0x9e3779b97f4a7c15;
     static constexpr std::array<std::uint64_t, 2> mixers{0xbf58476d1ce4e5b9, 0x94d049bb133111eb};
     static constexpr std::array<unsigned, 3> shifts{30, 27, 31};
-    std::uint64_t state = fnv_offset;
+    std::uint64_t state;
 };
 
 std::string piece_value(std::size_t piece)
@@ -79,12 +90,13 @@ std::string chose(std::string_view label, std::string_view reason)
 // The lines as the page numbers them, and where the steps of a statement are.
 class Lines {
 public:
-    explicit Lines(const Replay& of) : replay(of), steps(of.steps()) {}
+    explicit Lines(const Replay& of) : replay(of) {}
 
-    [[nodiscard]] std::string name(std::size_t step) const { return "line " + place_name(steps[step]); }
+    [[nodiscard]] std::string name(std::size_t step) const { return "line " + place_name(replay.steps()[step]); }
     [[nodiscard]] std::string step_name(std::size_t step) const
     {
-        return (steps[step].printed ? "line " : "step ") + place_name(steps[step]);
+        const Step& at = replay.steps()[step];
+        return (at.printed ? "line " : "step ") + place_name(at);
     }
 
     // A statement's first step at a row and an element: every one a
@@ -96,7 +108,6 @@ public:
 
 private:
     const Replay& replay;
-    const std::vector<Step>& steps;
 };
 
 // A choice offered, with the words on it if it is a wrong one.
@@ -515,9 +526,9 @@ Question one_piece_question(const Replay& replay, std::size_t k)
 
 using Kind = Question::Kind;
 
-// The kinds a step could ask, in the order it would ask them; a kind asked
-// once only is left out once it has been.
-std::vector<Kind> kinds_at(const Trace& trace, const Step& step, const std::set<Kind>& asked)
+// The kinds a step could ask, in the order it would ask them; the first
+// release is asked once only.
+std::vector<Kind> kinds_at(const Trace& trace, const Step& step, bool first_release_asked)
 {
     const std::size_t built = trace.rows.size();
     switch (step.statement) {
@@ -540,7 +551,7 @@ std::vector<Kind> kinds_at(const Trace& trace, const Step& step, const std::set<
     case Statement::element_out_of_range:
         return {Kind::value};
     case Statement::delete_block:
-        if (trace.ending == Ending::torn_down && !asked.contains(Kind::first_release)) {
+        if (trace.ending == Ending::torn_down && !first_release_asked) {
             return {Kind::first_release, Kind::dangling};
         }
         return {Kind::dangling};
@@ -586,15 +597,10 @@ Question asked_at(const Replay& replay, const Lines& lines, Kind kind, std::size
 
 std::string fingerprint(const Replay& replay)
 {
-    constexpr std::uint64_t offset = 0xcbf29ce484222325;
-    constexpr std::uint64_t prime = 0x100000001b3;
-    const auto mix = [](std::uint64_t hash, char c) { return (hash ^ static_cast<unsigned char>(c)) * prime; };
-    std::uint64_t hash = offset;
-    for (const Step& step : replay.steps()) {
-        if (step.printed) {
-            hash = mix(std::accumulate(step.text.begin(), step.text.end(), hash, mix), '\n');
-        }
-    }
+    const std::vector<Step>& steps = replay.steps();
+    const std::uint64_t hash =
+        std::accumulate(steps.begin(), steps.end(), fnv_offset,
+                        [](std::uint64_t sum, const Step& step) { return step.printed ? folded(sum, step) : sum; });
     // The hash's first digits, its leading zeros among them.
     constexpr std::size_t all = 16;
     constexpr std::size_t kept = 8;
@@ -655,24 +661,24 @@ std::vector<Question> questions(const Replay& replay)
     // at most, so that a long run's page asks what a short one's does.
     std::map<Kind, std::uint64_t> places;
     for (const Step& step : replay.steps()) {
-        for (const Kind kind : kinds_at(replay.trace(), step, {})) {
+        for (const Kind kind : kinds_at(replay.trace(), step, false)) {
             ++places[kind];
         }
     }
     constexpr std::size_t spacing = 5;
     constexpr std::uint64_t again_per_kind = 4;
     constexpr std::size_t most_times = 3;
-    std::set<Kind> asked;
-    std::map<Kind, std::size_t> times;
+    std::map<Kind, std::size_t> times; // each kind's questions so far
     std::optional<std::size_t> last;
     std::vector<Question> out;
     for (std::size_t k = 0; k < steps; ++k) {
-        const std::vector<Kind> kinds = kinds_at(replay.trace(), replay.steps()[k], asked);
+        const std::vector<Kind> kinds =
+            kinds_at(replay.trace(), replay.steps()[k], times.contains(Kind::first_release));
         if (kinds.empty()) {
             continue;
         }
         const auto fresh =
-            std::find_if(kinds.begin(), kinds.end(), [&](const auto& kind) { return !asked.contains(kind); });
+            std::find_if(kinds.begin(), kinds.end(), [&](const auto& kind) { return !times.contains(kind); });
         std::optional<Kind> kind;
         if (fresh != kinds.end()) {
             kind = *fresh;
@@ -686,7 +692,6 @@ std::vector<Question> questions(const Replay& replay)
         if (!kind) {
             continue;
         }
-        asked.insert(*kind);
         ++times[*kind];
         last = k;
         out.push_back(asked_at(replay, lines, *kind, k));

@@ -47,37 +47,30 @@ export function endQuestion() {
   delete questionBox.dataset.kind;
   main.classList.remove('asking');
 }
-// An answer in words: a choice's own, or the piece or line clicked.
-function answerWords(template, value) {
-  const choice = template.content.querySelector(`button[data-value="${value}"]`);
-  if (choice) return choice.lastChild.textContent.trim();
+// A piece or a line clicked, in the words the captions use.
+function clickedWords(value) {
   if (value.startsWith('l')) return 'line ' + labels[Number(value.slice(1))];
-  return pieceName(document.getElementById(value)?.dataset.role ?? value);
-}
-// A piece by its role, in the words the captions use.
-function pieceName(role) {
+  const role = document.getElementById(value)?.dataset.role ?? value;
   const [kind, row, column] = role.split(' ');
   const names = { a: "main's a", table: 'the row table', ending: 'the note on how the run ended', slot: `slot ${row} of the row table`,
     row: `row object ${row}`, block: `row ${row}'s block`, cell: `[${row}][${column}]` };
   return names[kind] ?? role;
 }
-// What the verdict says of a wrong answer: the words on the choice given,
-// or on a piece or line clicked that is none of the choices.
-function wrongWords(template, value) {
-  const choice = template.content.querySelector(`button[data-value="${value}"]`);
-  return choice ? choice.dataset.because : template.dataset.other.replace('{answer}', answerWords(template, value));
-}
-// A click on a piece or a line answers only a question that takes clicks.
+// The verdict gives the words on the choice given, or on a piece or line
+// clicked that is none of the choices, then the why. A click on a piece or
+// a line answers only a question that takes clicks.
 export function answer(value) {
   const { template, target } = state.asking;
   const right = template.dataset.right.split(' ').includes(value);
   const chosen = template.content.querySelector(`button[data-value="${value}"]`);
   if (!right && !chosen && template.dataset.other === undefined) return;
+  const words = chosen ? chosen.lastChild.textContent.trim() : clickedWords(value);
   results.set(template, right);
-  if (!firstTries.has(template)) firstTries.set(template, { words: answerWords(template, value), right });
+  if (!firstTries.has(template)) firstTries.set(template, { words, right });
   show(target);
   verdict.dataset.right = String(right);
-  verdict.textContent = (right ? 'Right. ' : `Not right. ${wrongWords(template, value)} `) + template.dataset.why;
+  const wrong = chosen ? chosen.dataset.because : template.dataset.other.replace('{answer}', words);
+  verdict.textContent = (right ? 'Right. ' : `Not right. ${wrong} `) + template.dataset.why;
   verdict.hidden = false;
   score.textContent = [...results.values()].filter(Boolean).length + ' of ' + results.size;
   firstTriesText.textContent = 'first tries: ' + firstTryScore();
