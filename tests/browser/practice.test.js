@@ -20,6 +20,7 @@ const readQuestions = () => [...document.querySelectorAll('template.question')].
   right: template.dataset.right.split(' '),
   ask: template.content.querySelector('.ask').textContent,
   why: template.dataset.why,
+  other: template.dataset.other ?? null,
   choices: [...template.content.querySelectorAll('button')].map((button) => ({
     value: button.dataset.value,
     label: button.textContent.replace(/^\d+ /, ''),
@@ -293,6 +294,25 @@ for (const name of practiceRuns) {
             why: `Not right. ${wrong.because} ${question.why}` });
           await tab.press('ArrowLeft');
         }
+      }
+      // A click on a piece that is none of the choices, slot 0: where the
+      // question takes clicks, its words on that piece, then the why; where
+      // it does not, no answer at all. Once each, at the first of either.
+      for (const takesClicks of [true, false]) {
+        const question = questions.find((q) => (q.other !== null) === takesClicks);
+        if (!question) continue;
+        const before = expected.steps[question.step - 1].label;
+        expect(await tab.evaluate(goToStep, before)).toBe(`s${before}`);
+        await tab.press('ArrowRight');
+        await framesDrawn(tab);
+        const slot = await tab.evaluate(() => document.querySelector('#figure g.piece.slot').id);
+        await tab.click(`#figure #${slot} > rect:not(.halo)`);
+        const where = `${question.kind} at step ${expected.steps[question.step].label}, a click on slot 0`;
+        expect(await tab.evaluate(readPanel), where).toMatchObject(takesClicks
+          ? { asking: false, verdict: 'false',
+            why: `Not right. ${question.other.replace('{answer}', 'slot 0 of the row table')} ${question.why}` }
+          : { asking: true, verdict: null });
+        await tab.press(takesClicks ? 'ArrowLeft' : 'ArrowRight');
       }
     });
 

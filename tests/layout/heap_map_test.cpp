@@ -152,7 +152,7 @@ TEST(HeapMap, DrawsEachPieceAndGapAsTallAsItsBytesUpToFourLines)
             EXPECT_TRUE(classes.ends_with(" " + expected)) << classes << ", expected " << expected;
             broken = broken || halves == 9;
         }
-        if (&lines == &past_four) {
+        if (lines == past_four) {
             EXPECT_TRUE(broken) << "no gap of nine half lines";
         }
     }

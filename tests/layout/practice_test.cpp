@@ -126,19 +126,23 @@ TEST_P(Practice, AsksEachKindFirstWhereItCanThenAgainAtMostOneStepInFive)
     }
 }
 
+// A run torn down asks every kind but the failed run's, whatever its size.
+std::vector<std::tuple<std::string, Statement, std::size_t, std::size_t>> torn_down_firsts()
+{
+    return {{"slot", Statement::new_row, 0, 0},
+            {"next-element", Statement::element, 0, 1},
+            {"order", Statement::row_object, 0, 0},
+            {"gap", Statement::element, 1, 0},
+            {"row-object", Statement::fill, 0, 0},
+            {"origin-line", Statement::fill, 0, 1},
+            {"one-piece", Statement::fill, 1, 0},
+            {"value", Statement::value, 1, 1},
+            {"first-release", Statement::delete_block, 0, 0},
+            {"dangling", Statement::delete_row, 0, 0}};
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, Practice,
-                         testing::Values(PracticeCase{"four_by_two",
-                                                      trace_lines(4, 2, base64),
-                                                      {{"slot", Statement::new_row, 0, 0},
-                                                       {"next-element", Statement::element, 0, 1},
-                                                       {"order", Statement::row_object, 0, 0},
-                                                       {"gap", Statement::element, 1, 0},
-                                                       {"row-object", Statement::fill, 0, 0},
-                                                       {"origin-line", Statement::fill, 0, 1},
-                                                       {"one-piece", Statement::fill, 1, 0},
-                                                       {"value", Statement::value, 1, 1},
-                                                       {"first-release", Statement::delete_block, 0, 0},
-                                                       {"dangling", Statement::delete_row, 0, 0}}},
+                         testing::Values(PracticeCase{"four_by_two", trace_lines(4, 2, base64), torn_down_firsts()},
                                          // No [1][1], so no read and no teardown; no second element either, and
                                          // the one-piece question takes the one fill where origin-line could come.
                                          PracticeCase{"two_by_one",
@@ -158,18 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, Practice,
                                                        {"gap", Statement::element, 1, 0},
                                                        {"still-given-back", Statement::row_unwound, 2, 0},
                                                        {"dangling", Statement::delete_block, 0, 0}}},
-                                         PracticeCase{"sixty_four",
-                                                      trace_lines(64, 64, base64),
-                                                      {{"slot", Statement::new_row, 0, 0},
-                                                       {"next-element", Statement::element, 0, 1},
-                                                       {"order", Statement::row_object, 0, 0},
-                                                       {"gap", Statement::element, 1, 0},
-                                                       {"row-object", Statement::fill, 0, 0},
-                                                       {"origin-line", Statement::fill, 0, 1},
-                                                       {"one-piece", Statement::fill, 1, 0},
-                                                       {"value", Statement::value, 1, 1},
-                                                       {"first-release", Statement::delete_block, 0, 0},
-                                                       {"dangling", Statement::delete_row, 0, 0}}}),
+                                         PracticeCase{"sixty_four", trace_lines(64, 64, base64), torn_down_firsts()}),
                          case_name<PracticeCase>);
 
 // Whatever the shape, arithmetic is at most one question in four, and
@@ -181,23 +174,21 @@ TEST(Practice, AsksAtMostOneInFourByArithmeticAndOffersTheRightAnswer)
          {std::tuple{1U, 32U, base64}, std::tuple{1U, 64U, base64}, std::tuple{2U, 8U, base64},
           std::tuple{3U, 32U, base64}, std::tuple{8U, 64U, base64}, std::tuple{1U, 32U, base64 + 0x10000},
           std::tuple{1U, 64U, base64 + 0x20000}, std::tuple{1U, 64U, base64 + 0x30000}}) {
-        {
-            const Replay replay(layout::parse(joined(trace_lines(rows, columns, base))));
-            const std::vector<layout::Question> asked = layout::questions(replay);
-            const auto arithmetic = static_cast<std::size_t>(
-                std::count_if(asked.begin(), asked.end(), [](const layout::Question& question) {
-                    return question.kind == layout::Question::Kind::next_element;
-                }));
-            EXPECT_LE(arithmetic * 4, asked.size()) << rows << " x " << columns;
-            for (const layout::Question& question : asked) {
-                EXPECT_GE(question.choices.size(), 3U) << question.ask;
-                EXPECT_TRUE(std::any_of(question.choices.begin(), question.choices.end(),
-                                        [&](const auto& choice) {
-                                            return std::find(question.right.begin(), question.right.end(),
-                                                             choice.value) != question.right.end();
-                                        }))
-                    << "no right choice offered: " << question.ask;
-            }
+        const Replay replay(layout::parse(joined(trace_lines(rows, columns, base))));
+        const std::vector<layout::Question> asked = layout::questions(replay);
+        const auto arithmetic =
+            static_cast<std::size_t>(std::count_if(asked.begin(), asked.end(), [](const layout::Question& question) {
+                return question.kind == layout::Question::Kind::next_element;
+            }));
+        EXPECT_LE(arithmetic * 4, asked.size()) << rows << " x " << columns;
+        for (const layout::Question& question : asked) {
+            EXPECT_GE(question.choices.size(), 3U) << question.ask;
+            EXPECT_TRUE(std::any_of(question.choices.begin(), question.choices.end(),
+                                    [&](const auto& choice) {
+                                        return std::find(question.right.begin(), question.right.end(), choice.value) !=
+                                               question.right.end();
+                                    }))
+                << "no right choice offered: " << question.ask;
         }
     }
 }
