@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,22 +34,66 @@ void PrintTo(const PracticeCase& c, std::ostream* os)
 
 class Practice : public testing::TestWithParam<PracticeCase> {};
 
-// Each kind is asked where it first can be, one kind a step, then again no
-// sooner than five steps after the question before; the same trace asks the
-// same questions, in a long run too.
-TEST_P(Practice, AsksEachKindFirstWhereItCanThenAgainAtMostOneStepInFive)
+// The words a question asks, with each word that holds a digit (an index,
+// a count, an address) taken for one number.
+std::string numbers_aside(const std::string& text)
+{
+    static const std::regex number("[0-9A-Za-z]*[0-9][0-9A-Za-z]*");
+    return std::regex_replace(text, number, "#");
+}
+
+// The first run of `n` words that a text says twice, or "" if none: a
+// verdict that says a thing twice over.
+std::string repeated_words(const std::string& text, std::size_t n)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+        std::string bare;
+        for (const char c : word) {
+            if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+                bare += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+        }
+        if (!bare.empty()) {
+            words.push_back(bare);
+        }
+    }
+    std::set<std::string> seen;
+    for (std::size_t k = 0; k + n <= words.size(); ++k) {
+        std::string run;
+        for (std::size_t j = k; j < k + n; ++j) {
+            run += words[j] + " ";
+        }
+        if (!seen.insert(run).second) {
+            return run;
+        }
+    }
+    return "";
+}
+
+// Whether a choice is one the question accepts.
+bool is_right(const layout::Question& question, const layout::Question::Choice& choice)
+{
+    return std::find(question.right.begin(), question.right.end(), choice.value) != question.right.end();
+}
+
+// Each kind is asked where it first can be, one question a step, and no
+// question twice: a kind asked again asks something new. The same trace
+// asks the same questions, in a long run too.
+TEST_P(Practice, AsksEachKindFirstWhereItCanAndNoQuestionTwice)
 {
     const Replay replay(layout::parse(joined(GetParam().lines)));
     const std::vector<layout::Question> asked = layout::questions(replay);
     std::map<std::string, const layout::Question*> first;
+    std::map<std::string, std::size_t> words; // each question's words, numbers aside, by its step
     for (std::size_t k = 0; k < asked.size(); ++k) {
         if (k > 0) {
             ASSERT_GT(asked[k].step, asked[k - 1].step);
         }
-        if (!first.emplace(layout::kind_name(asked[k].kind), &asked[k]).second) {
-            EXPECT_GE(asked[k].step, asked[k - 1].step + 5)
-                << layout::kind_name(asked[k].kind) << " at step " << asked[k].step;
-        }
+        first.emplace(layout::kind_name(asked[k].kind), &asked[k]);
+        const auto [at, fresh] = words.emplace(numbers_aside(asked[k].ask), asked[k].step);
+        EXPECT_TRUE(fresh) << "asked at steps " << at->second << " and " << asked[k].step << ": " << asked[k].ask;
         EXPECT_FALSE(asked[k].right.empty());
         // Among the choices, the printed line before this one, not the
         // write step between; three at least.
@@ -96,6 +142,32 @@ TEST_P(Practice, AsksEachKindFirstWhereItCanThenAgainAtMostOneStepInFive)
         }
     }
     EXPECT_LE(arithmetic * 4, asked.size());
+    // The right answer is not told by its length: among the questions of
+    // three choices or more, it is longer than every other choice in 40 %
+    // of them at most. Nor does a verdict say a thing twice: no six words
+    // come twice in a wrong choice's words and the why that follows them.
+    std::size_t of_three = 0;
+    std::size_t longest = 0;
+    for (const layout::Question& question : asked) {
+        for (const layout::Question::Choice& choice : question.choices) {
+            if (!is_right(question, choice)) {
+                EXPECT_EQ(repeated_words(choice.because + " " + question.why, 6), "") << choice.because;
+            }
+        }
+        EXPECT_EQ(repeated_words(question.other + " " + question.why, 6), "") << question.why;
+        if (question.choices.size() < 3) {
+            continue;
+        }
+        ++of_three;
+        for (const layout::Question::Choice& choice : question.choices) {
+            const bool longer = is_right(question, choice) &&
+                                std::all_of(question.choices.begin(), question.choices.end(), [&](const auto& other) {
+                                    return &other == &choice || other.label.size() < choice.label.size();
+                                });
+            longest += longer ? 1 : 0;
+        }
+    }
+    EXPECT_LE(longest * 10, of_three * 4) << longest << " of " << of_three << " questions";
     std::map<layout::Question::Kind, std::size_t> times;
     for (const layout::Question& question : asked) {
         EXPECT_LE(++times[question.kind], 3U) << layout::kind_name(question.kind) << " at step " << question.step;
@@ -129,36 +201,36 @@ TEST_P(Practice, AsksEachKindFirstWhereItCanThenAgainAtMostOneStepInFive)
 // A run torn down asks every kind but the failed run's, whatever its size.
 std::vector<std::tuple<std::string, Statement, std::size_t, std::size_t>> torn_down_firsts()
 {
-    return {{"slot", Statement::new_row, 0, 0},
+    return {{"order", Statement::table, 0, 0},
+            {"slot", Statement::new_row, 0, 0},
             {"next-element", Statement::element, 0, 1},
-            {"order", Statement::row_object, 0, 0},
             {"gap", Statement::element, 1, 0},
             {"row-object", Statement::fill, 0, 0},
             {"origin-line", Statement::fill, 0, 1},
-            {"one-piece", Statement::fill, 1, 0},
+            {"one-piece", Statement::write, 1, 0},
             {"value", Statement::value, 1, 1},
-            {"first-release", Statement::delete_block, 0, 0},
-            {"dangling", Statement::delete_row, 0, 0}};
+            {"first-release", Statement::array_destroyed, 0, 0},
+            {"dangling", Statement::delete_block, 0, 0}};
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Practice,
                          testing::Values(PracticeCase{"four_by_two", trace_lines(4, 2, base64), torn_down_firsts()},
-                                         // No [1][1], so no read and no teardown; no second element either, and
-                                         // the one-piece question takes the one fill where origin-line could come.
+                                         // No [1][1], so no read and no teardown; no second element either.
                                          PracticeCase{"two_by_one",
                                                       trace_lines(2, 1, base64),
-                                                      {{"slot", Statement::new_row, 0, 0},
-                                                       {"order", Statement::row_object, 0, 0},
+                                                      {{"order", Statement::table, 0, 0},
+                                                       {"slot", Statement::new_row, 0, 0},
                                                        {"gap", Statement::element, 1, 0},
                                                        {"row-object", Statement::fill, 0, 0},
-                                                       {"one-piece", Statement::fill, 1, 0},
+                                                       {"one-piece", Statement::write, 1, 0},
+                                                       {"origin-line", Statement::fill, 1, 0},
                                                        {"value", Statement::element_out_of_range, 1, 1}}},
                                          // The row that failed is never built: no slot question for it.
                                          PracticeCase{"failed",
                                                       two_rows_then_failure(),
-                                                      {{"slot", Statement::new_row, 0, 0},
+                                                      {{"order", Statement::table, 0, 0},
+                                                       {"slot", Statement::new_row, 0, 0},
                                                        {"next-element", Statement::element, 0, 1},
-                                                       {"order", Statement::row_object, 0, 0},
                                                        {"gap", Statement::element, 1, 0},
                                                        {"still-given-back", Statement::row_unwound, 2, 0},
                                                        {"dangling", Statement::delete_block, 0, 0}}},
@@ -257,11 +329,16 @@ TEST_P(PracticeAnswers, AreTheOnesTheTraceGives)
 {
     const Lines& lines = GetParam().lines;
     const Replay replay(layout::parse(joined(lines)));
-    // The row objects' addresses, in the order the trace prints them.
+    // The row objects' addresses, in the order the trace prints them, and
+    // each row's elements, printed before its row object.
     std::vector<std::uint64_t> objects;
+    std::vector<std::vector<std::uint64_t>> blocks(1);
     for (std::size_t n = 1; n < lines.size(); ++n) {
         if (lines[n].starts_with("[2] ")) {
             objects.push_back(address_in(lines[n]));
+            blocks.emplace_back();
+        } else if (lines[n].starts_with("[1] ")) {
+            blocks.back().push_back(address_in(lines[n]));
         }
     }
     for (const layout::Question& question : layout::questions(replay)) {
@@ -269,8 +346,9 @@ TEST_P(PracticeAnswers, AreTheOnesTheTraceGives)
         const auto shown = static_cast<std::size_t>(
             std::count_if(replay.steps().begin(), replay.steps().begin() + static_cast<std::ptrdiff_t>(question.step),
                           [](const layout::Step& step) { return step.printed; }));
+        // The next line printed: the step's own, or for a step not printed, the one after it.
         const bool printed = replay.steps()[question.step].printed;
-        const std::string line = printed ? lines[shown] : "";
+        const std::string line = shown < lines.size() ? lines[shown] : "";
         const std::string last = shown > 0 ? lines[shown - 1] : "";
         std::vector<std::string> right_labels;
         std::vector<layout::Role> right_roles;
@@ -284,8 +362,10 @@ TEST_P(PracticeAnswers, AreTheOnesTheTraceGives)
                 right_roles.push_back(replay.role_of(std::stoul(value.substr(1))));
             }
         }
+        // The row objects' lines shown, the table's line aside.
         const auto objects_shown = static_cast<std::size_t>(
-            std::count_if(lines.begin() + 1, lines.begin() + static_cast<std::ptrdiff_t>(shown),
+            std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(shown, 1)),
+                          lines.begin() + static_cast<std::ptrdiff_t>(shown),
                           [](const std::string& l) { return l.starts_with("[2] "); }));
         const std::string where =
             std::string(layout::kind_name(question.kind)) + " before line " + std::to_string(shown + 1);
@@ -299,39 +379,52 @@ TEST_P(PracticeAnswers, AreTheOnesTheTraceGives)
             break;
         case Kind::gap: {
             ASSERT_TRUE(line.starts_with("[1] ") && last.starts_with("[2] ")) << where;
-            const std::uint64_t end = address_in(lines[shown - 2]) + 4;
-            const std::uint64_t start = address_in(line);
-            ASSERT_GE(start, end) << where;
-            const std::string block = "row " + std::to_string(objects_shown - 1) + "'s block ends";
-            EXPECT_NE(question.why.find(hex(start) + ", " +
-                                        (start == end ? "right where " + block
-                                                      : std::to_string(start - end) + " bytes after " + block)),
-                      std::string::npos)
+            // How far each block starts past the end of the one before, from the trace's own lines.
+            const std::size_t r = objects_shown;
+            const auto past = [&](std::size_t row) {
+                return blocks[row].front() - (blocks[row - 1].back() + 4);
+            };
+            const auto after = [](std::uint64_t bytes, std::size_t row) {
+                return bytes == 0 ? "right where row " + std::to_string(row) + "'s block ends"
+                                  : std::to_string(bytes) + " bytes after row " + std::to_string(row) + "'s block ends";
+            };
+            EXPECT_NE(question.why.find(hex(blocks[r].front()) + ", " + after(past(r), r - 1)), std::string::npos)
                 << question.why;
             ASSERT_EQ(right_labels.size(), 1U);
-            EXPECT_TRUE(right_labels[0].starts_with("The trace cannot tell before line " + std::to_string(shown + 1)))
-                << right_labels[0];
+            if (question.ask.find("Where will") != std::string::npos) {
+                EXPECT_EQ(right_labels[0], "Wherever the allocator puts it") << where;
+                break;
+            }
+            // Asked again, of the gap the block before left.
+            ASSERT_GE(r, 2U) << where;
+            EXPECT_NE(question.ask.find("Row " + std::to_string(r - 1) + "'s block starts " + after(past(r - 1), r - 2) +
+                                        ". Will row " + std::to_string(r) + "'s block also start " +
+                                        after(past(r - 1), r - 1) + "?"),
+                      std::string::npos)
+                << question.ask;
+            EXPECT_NE(question.why.find(past(r) == past(r - 1) ? "the same gap" : "not the gap"), std::string::npos)
+                << question.why;
+            EXPECT_EQ(right_labels[0], "Perhaps; nothing in the program decides it") << where;
             break;
         }
         case Kind::order:
-            ASSERT_TRUE(line.starts_with("[2] ") && last.starts_with("[1] ")) << where;
-            EXPECT_NE(question.ask.find("row object " + std::to_string(objects_shown) + "'s address"),
-                      std::string::npos)
-                << question.ask;
-            EXPECT_EQ(right_labels,
-                      std::vector<std::string>{
-                          "The row object was allocated first, but its block's addresses were printed first"});
+            // Before the table's line, while nothing of row 0 exists.
+            EXPECT_EQ(shown, 0U) << where;
+            EXPECT_TRUE(line.starts_with("[2] ")) << where;
+            EXPECT_EQ(right_labels, std::vector<std::string>{"Row object first; block's addresses printed first"});
             break;
         case Kind::slot:
             // Before the row is built: the table's line, and rows 0 to r - 1's objects, shown.
             EXPECT_FALSE(printed) << where;
-            EXPECT_NE(question.ask.find("slot " + std::to_string(objects_shown) + " of the row table"),
-                      std::string::npos)
+            EXPECT_NE(question.ask.find("What does slot " + std::to_string(objects_shown) + " "), std::string::npos)
                 << question.ask;
-            EXPECT_EQ(right_labels, std::vector<std::string>{"nullptr"});
+            ASSERT_EQ(right_labels.size(), 1U);
+            EXPECT_TRUE(right_labels[0].starts_with("nullptr")) << right_labels[0];
             break;
         case Kind::row_object:
         case Kind::one_piece: {
+            // The fill line it is asked before; the one-piece question, before the write that line follows.
+            EXPECT_EQ(printed, question.kind == Kind::row_object) << where;
             ASSERT_TRUE(line.starts_with("main ")) << where;
             const auto row = static_cast<std::size_t>(std::find(objects.begin(), objects.end(), address_in(line, 1)) -
                                                       objects.begin());
@@ -340,6 +433,7 @@ TEST_P(PracticeAnswers, AreTheOnesTheTraceGives)
                 EXPECT_EQ(right_roles, object) << where;
             } else {
                 EXPECT_EQ(row, 1U) << where;
+                EXPECT_EQ(address_in(line), blocks[1].front()) << where;
                 ASSERT_EQ(right_labels.size(), 1U);
                 EXPECT_TRUE(right_labels[0].starts_with("Yes: ")) << right_labels[0];
             }
@@ -359,18 +453,16 @@ TEST_P(PracticeAnswers, AreTheOnesTheTraceGives)
             break;
         }
         case Kind::value:
-            EXPECT_EQ(right_labels, std::vector<std::string>{line == "1" ? "1"
-                                                                         : "It prints \"Out of index range\", and the "
-                                                                           "process ends"})
-                << where;
+            // The line it holds back: the value read, or the index message.
+            ASSERT_EQ(right_labels.size(), 1U);
+            EXPECT_NE(right_labels[0].find(line == "1" ? std::string("1, ") : "\"" + line + "\""), std::string::npos)
+                << where << ": " << right_labels[0];
             break;
         case Kind::first_release: {
-            // Held back after the first destructor's line: row 0's block, by any of its cells.
-            EXPECT_EQ(last, "Array1") << where;
+            // Held back before Array2D's destructor prints: row 0's block, by any of its cells.
+            EXPECT_EQ(line, "Array2") << where;
             std::vector<layout::Role> block;
-            const auto elements = static_cast<std::size_t>(std::count_if(
-                lines.begin() + 1, lines.end(), [](const std::string& l) { return l.starts_with("[1] "); }));
-            const std::size_t columns = elements / objects.size();
+            const std::size_t columns = blocks[0].size();
             for (std::size_t j = 0; j < columns; ++j) {
                 block.push_back({.kind = RoleKind::cell, .row = 0, .column = j});
             }
@@ -391,14 +483,13 @@ TEST_P(PracticeAnswers, AreTheOnesTheTraceGives)
                       std::string::npos)
                 << question.ask;
             EXPECT_EQ(right_labels,
-                      std::vector<std::string>{block ? "data, in row object " + r : "Slot " + r + " of the row table"})
+                      std::vector<std::string>{block ? "data, in row object " + r : "slot " + r + ", in the row table"})
                 << where;
             break;
         }
         case Kind::still_given_back:
             ASSERT_EQ(right_labels.size(), 1U);
-            EXPECT_NE(right_labels[0].find("row object " + std::to_string(objects.size()) +
-                                           " too, if its block's allocation was the one that failed"),
+            EXPECT_NE(right_labels[0].find("row object " + std::to_string(objects.size()) + " if made"),
                       std::string::npos)
                 << right_labels[0];
             break;

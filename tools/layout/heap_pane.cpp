@@ -162,8 +162,11 @@ Markup one_block(const Trace& trace)
         .set(page::columns, c)
         .set(page::element_bytes, size)
         .add(Element("h2")
-                 .add("As one int[" + r + "][" + c + "]: " + bytes(int_bytes * *rows * *columns) + ", [i][j] at (i × " +
-                      c + " + j) × " + size)
+                 .add("As one int[" + r + "][" + c + "]: ")
+                 .add(Element("span")
+                          .set("class", "rule")
+                          .add(bytes(int_bytes * *rows * *columns) + ", [i][j] at (i × " + c + " + j) × " + size)
+                          .done())
                  .done())
         .done();
 }

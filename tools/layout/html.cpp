@@ -130,10 +130,13 @@ Markup question_templates(const Replay& replay)
 {
     Markup out;
     for (const Question& question : questions(replay)) {
-        std::string right;
-        for (const std::string& value : question.right) {
-            right += (right.empty() ? "" : " ") + value;
-        }
+        const auto spaced = [](const std::vector<std::string>& values) {
+            std::string joined;
+            for (const std::string& value : values) {
+                joined += (joined.empty() ? "" : " ") + value;
+            }
+            return joined;
+        };
         Element choices("div");
         choices.set("class", "choices").set("role", "group").set("aria-label", "Answers");
         for (std::size_t k = 0; k < question.choices.size(); ++k) {
@@ -149,9 +152,10 @@ Markup question_templates(const Replay& replay)
                    .set("class", "question")
                    .set(page::step_number, question.step)
                    .set(page::kind, kind_name(question.kind))
-                   .set(page::right, right)
+                   .set(page::right, spaced(question.right))
                    .set(page::why, question.why)
                    .set_if(page::other, question.other)
+                   .set_if(page::hold, spaced(question.hold))
                    .add(Element("p").set("class", "ask").add(question.ask).done())
                    .add(choices.done())
                    .done();

@@ -72,6 +72,12 @@ inline constexpr std::string_view value = "data-value";
 // of its choices, "{answer}" standing for what was clicked.
 inline constexpr std::string_view because = "data-because";
 inline constexpr std::string_view other = "data-other";
+// What the page holds back while a question is open, since it would give
+// the answer: "p12" a piece's value, or every cell's value, or the one
+// block's offsets.
+inline constexpr std::string_view hold = "data-hold";
+inline constexpr std::string_view hold_values = "values";
+inline constexpr std::string_view hold_offsets = "offsets";
 
 // A question's: the step it comes before, by its number among the trace's
 // items, from 0.

@@ -1,5 +1,6 @@
 #include "practice.hpp"
 
+#include "page_format.hpp"
 #include "wording.hpp"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ std::uint64_t folded(std::uint64_t hash, const Step& step)
 }
 
 // SplitMix64, seeded with FNV-1a over the steps' texts: a trace's own numbers
-// pick its questions, so that its page asks the same ones every time.
+// order its choices, so that its page shows them the same way every time.
 class Draw {
 public:
     // `salt` gives a draw of its own from the same trace.
@@ -56,8 +57,6 @@ public:
     // One of n, each as likely.
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
 
-    // Whether an event of chance `count` in `out_of` happens.
-    bool chance(std::uint64_t count, std::uint64_t out_of) { return next() % out_of < count; }
 
 private:
     static constexpr std::uint64_t golden_gamma = 0x9e3779b97f4a7c15;
@@ -138,6 +137,15 @@ std::string from_block(std::uint64_t address, std::uint64_t start, std::uint64_t
                          : bytes(start - address) + " before " + block + " starts";
 }
 
+
+// Where a row's block lies from the block before it, as from_block says it.
+std::string block_from_last(const Trace& trace, std::size_t r)
+{
+    const std::vector<std::uint64_t>& last = trace.rows[r - 1].elements;
+    return from_block(trace.rows[r].elements.front(), last.front(), last.back() + int_bytes,
+                      row_name(r - 1) + "'s block");
+}
+
 Question next_element_question(const Replay& replay, std::size_t k)
 {
     const Step& step = replay.steps()[k];
@@ -155,8 +163,8 @@ Question next_element_question(const Replay& replay, std::size_t k)
         {address, ""},
         {before + 1, "1 byte on from " + last + " is still inside " + last +
                          ": an address counts bytes, and an int takes " + bytes(int_bytes) + "."},
-        {before + 2 * int_bytes, bytes(2 * int_bytes) + " on from " + last +
-                                     " is two ints on, but a block's elements lie side by side, one int apart."},
+        {before + 2 * int_bytes,
+         bytes(2 * int_bytes) + " on from " + last + " skips an int: the next element is one int on, not two."},
         {object, "that is " + object_name + "'s address, an allocation of its own, not part of " + row_name(step.row) +
                      "'s block."}};
     Question question{.step = k,
@@ -165,7 +173,8 @@ Question next_element_question(const Replay& replay, std::size_t k)
                              ", be?",
                       .why = last + " is at " + address_text(before) + ". An int takes " + bytes(int_bytes) +
                              " and a block's elements lie side by side, so " + here + " is at " + address_text(before) +
-                             " + " + std::to_string(int_bytes) + " = " + address_text(address) + "."};
+                             " + " + std::to_string(int_bytes) + " = " + address_text(address) + ".",
+                      .hold = {std::string(page::hold_offsets)}};
     std::set<std::uint64_t> seen;
     for (const auto& [choice, reason] : offered) {
         if (seen.insert(choice).second) {
@@ -199,28 +208,28 @@ Question row_object_question(const Replay& replay, const Lines& lines, std::size
     const std::size_t r = step.row;
     const std::size_t rows = replay.trace().rows.size();
     const std::string cell = cell_name(r, step.column);
+    const std::string number = std::to_string(r);
     // Not named by its row and element: that would say the row.
     Question question{.step = k,
                       .kind = Question::Kind::row_object,
-                      .ask = "This line prints the address of the element main has just written, and beside it a "
-                             "row object's. Which row object's? Click it in the picture, or choose:",
+                      .ask = "This line prints the address of the element main has just written, and beside it the "
+                             "address of another piece. Which piece's? Click it in the picture, or choose:",
                       .right = {piece_value(replay.row_piece(r))},
-                      .why = cell + " is in " + row_name(r) + ", so main prints &a[" + std::to_string(r) +
-                             "], the address of row object " + std::to_string(r) + ", " +
+                      .why = cell + " is in " + row_name(r) + ", so main prints &a[" + number +
+                             "], the address of row object " + number + ", " +
                              address_text(replay.trace().rows[r].address) + ", printed on " +
                              lines.name(lines.find(Statement::row_object, r)) + ".",
-                      .other =
-                          chose("{answer}", "main prints the address of the row object whose row holds " + cell + ".")};
+                      .other = chose("{answer}", "beside the element, main prints the row object whose row holds " +
+                                                     cell + ".")};
     for (std::size_t other = r > 0 ? r - 1 : 0; other <= r + 1 && other < rows; ++other) {
         offer(question, "row object " + std::to_string(other), piece_value(replay.row_piece(other)),
               other == r ? "" : "the element main has just written, " + cell + ", is in " + row_name(r) + ".");
     }
     offer(question, "the row table", piece_value(Replay::table_piece),
-          "a[" + std::to_string(r) + "] is a row object; the table only holds the row objects' addresses.");
-    // A run of one row has two choices so far.
-    if (rows == 1) {
-        offer(question, "main's a", piece_value(Replay::array_piece),
-              "a lives in main's stack frame; a[0] is the row object its table points to.");
+          "a[" + number + "] is a row object; the table only holds the row objects' addresses.");
+    if (replay.trace().columns > 0) {
+        offer(question, row_name(r) + "'s block", piece_value(replay.cell_piece(r, 0)),
+              "&a[" + number + "] is the row object itself, not the block its data points to.");
     }
     return question;
 }
@@ -268,23 +277,23 @@ Question value_question(const Replay& replay, const Lines& lines, std::size_t k)
     const std::string cell = cell_name(read_row, read_column);
     const std::string message = quoted(format::out_of_range);
     const Trace& trace = replay.trace();
+    const std::string block_new = "new int[" + std::to_string(trace.columns) + "]()";
     if (step.statement == Statement::value) {
+        // Every cell holds what main wrote: any of them would give it.
         Question question{.step = k,
                           .kind = Question::Kind::value,
                           .ask = "What will a" + cell + " print?",
                           .why = "main wrote 1 into every element, " + cell + " with a" + cell + " = 1; just before " +
                                  lines.name(lines.find(Statement::fill, read_row, read_column)) +
-                                 " printed its address, and nothing has changed it since, so it prints 1."};
-        offer_words(question, "1");
-        offer_words(question, "0",
-                    "new int[" + std::to_string(trace.columns) +
-                        "]() did set every element to 0, but main has written 1 into each since.");
-        offer_words(question, "the address of " + cell,
-                    "a" + cell + " is the int stored at that address, not the address; &a" + cell +
-                        " would be the address.");
-        offer_words(question, "whatever that memory held before",
-                    "the () in new int[" + std::to_string(trace.columns) +
-                        "]() set it to 0 when the block was allocated, and main has written 1 into it since.");
+                                 " printed its address, and nothing has changed it since, so it prints 1.",
+                          .hold = {std::string(page::hold_values)}};
+        offer_words(question, "1, written there by main's loop");
+        offer_words(question, "0, set by " + block_new,
+                    block_new + " did set every element to 0, but main has written 1 into each since.");
+        offer_words(question, "The address of " + cell,
+                    "a" + cell + " is the int stored at that address; &a" + cell + " would be the address.");
+        offer_words(question, "Leftover bytes from before",
+                    "the () in " + block_new + " set it to 0, and main has written 1 into it since.");
         return question;
     }
     const bool no_row = step.statement == Statement::row_out_of_range;
@@ -298,30 +307,34 @@ Question value_question(const Replay& replay, const Lines& lines, std::size_t k)
                       .kind = Question::Kind::value,
                       .ask = "main now reads a" + cell + ". What happens?",
                       .why = why + ", prints " + message + " and ends the process with exit."};
-    offer_words(question, "It prints " + message + ", and the process ends");
-    offer_words(question, "It prints 1", missing + " to hold the 1 main wrote: operator[] checks the index first.");
-    offer_words(question, "It prints 0", missing + " to read a 0 from: operator[] checks the index first.");
-    offer_words(question, "It prints whatever lies past the end of the array",
+    offer_words(question, "It prints " + message);
+    const std::string index = std::to_string(no_row ? read_row : read_column);
+    offer_words(question, "It prints 1, the value main wrote",
+                "the read never happens: operator[] refuses the index " + index + " before it.");
+    offer_words(question, "It prints 0, from " + block_new,
+                "nothing is read, so no 0 either: the index " + index + " is refused first.");
+    offer_words(question, "It prints whatever lies past the end",
                 "that is what an unchecked array would do; operator[] checks the index first.");
     return question;
 }
 
 // Asked only in a run torn down, which read [1][1]: it has two rows of two
-// elements at least.
+// elements at least. Asked before Array2D's destructor prints, whose
+// caption says where release() begins.
 Question first_release_question(const Replay& replay, std::size_t k)
 {
     const Trace& trace = replay.trace();
     const std::size_t last = trace.rows.size() - 1;
     Question question{.step = k,
                       .kind = Question::Kind::first_release,
-                      .ask = "Which piece is given back first? Click it in the picture (any cell of a block stands "
-                             "for its block), or choose:",
+                      .ask = "main is about to return, and destroying a gives back every piece. Which piece goes back "
+                             "first? Click it in the picture (any cell of a block stands for its block), or choose:",
                       .why = "release() deletes row 0 first, and Array1D's destructor gives row 0's block back with "
                              "delete[] data before delete gives back row object 0 itself. The row table goes last.",
-                      .other = chose("{answer}", "release() gives back row 0's block first.")};
+                      .other = chose("{answer}", "the first piece given back is the block of the first row.")};
     offer(question, "row 0's block", piece_value(replay.cell_piece(0, 0)));
     offer(question, "row object 0", piece_value(replay.row_piece(0)),
-          "delete gives it back only once its destructor has run, and the destructor gives back its block first.");
+          "a row object can go only once its destructor has run, and that destructor gives back its block first.");
     offer(question, "the row table", piece_value(Replay::table_piece),
           "release() finds the rows through the table, so the table goes last.");
     offer(question, row_name(last) + "'s block", piece_value(replay.cell_piece(last, 0)),
@@ -332,99 +345,129 @@ Question first_release_question(const Replay& replay, std::size_t k)
     return question;
 }
 
+// A phrase begun in capitals, to start a choice.
+std::string capitalised(std::string text)
+{
+    text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
+    return text;
+}
+
 Question still_given_back_question(const Replay& replay, std::size_t k)
 {
     const std::size_t built = replay.trace().rows.size();
     const std::string failed = std::to_string(built);
+    const std::string object = "row object " + failed;
     // What release() gives back, then the case the trace cannot tell.
-    const std::string given =
-        built == 0   ? std::string("the row table")
-        : built == 1 ? std::string("row 0's block and row object, then the row table")
-                     : "the blocks and row objects of rows 0 to " + std::to_string(built - 1) + ", then the row table";
-    std::string right =
-        given + "; and row object " + failed + " too, if its block's allocation was the one that failed";
-    right.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(right.front())));
+    const std::string rows = built == 0   ? std::string()
+                             : built == 1 ? std::string("row 0")
+                                          : "rows 0 to " + std::to_string(built - 1);
+    const std::string given = rows.empty() ? std::string("the row table")
+                                           : (built == 1 ? "row 0's block and row object, then the row table"
+                                                         : "the blocks and row objects of " + rows + ", then the row table");
+    const std::string built_pieces = rows.empty() ? std::string("the table") : rows + " and the table";
     Question question{.step = k,
                       .kind = Question::Kind::still_given_back,
                       .ask = "One of " + row_name(built) +
                              "'s two allocations has failed. What does the program still give back?",
                       .why = "If the row object's allocation threw, nothing of " + row_name(built) +
-                             " exists; if its block's threw, the new-expression gives row object " + failed +
+                             " exists; if its block's threw, the new-expression gives " + object +
                              " back at once. Either way catch (...) in Array2D's constructor calls release(), which "
                              "gives back " +
                              given + "; then throw; passes the exception on."};
-    offer_words(question, right);
-    offer_words(question, "Nothing: the exception ends the program, and the operating system takes the memory back",
+    offer_words(question, capitalised(built_pieces) + ", and " + object + " if made");
+    offer_words(question, "Nothing: the operating system takes it all back when the program ends",
                 "the exception ends only the constructor: catch (...) in it gives back what was built, and main "
                 "catches the exception after that.");
-    offer_words(question, "What was built, but not row object " + failed + ": its constructor never finished",
-                "if its block's allocation was the one that failed, row object " + failed +
+    offer_words(question, capitalised(built_pieces) + ", but never " + object,
+                "if its block's allocation was the one that failed, " + object +
                     " had been allocated, and the new-expression gives it back because its constructor threw.");
-    offer_words(question, "Everything, " + row_name(built) + "'s block among it",
+    offer_words(question, capitalised(built_pieces) + ", and " + row_name(built) + "'s block too",
                 row_name(built) + "'s block was never allocated: either its row object's allocation failed, or the "
                                   "block's own did.");
     return question;
 }
 
+// Asked before a row is built: the first time before row 0, what every
+// slot holds; again later, what the next slot holds while those before it
+// hold their rows. Every slot not yet set is held back, since any of them
+// would give it.
 Question slot_question(const Replay& replay, const Lines& lines, std::size_t k)
 {
     const std::size_t r = replay.steps()[k].row;
     const std::string number = std::to_string(r);
     const std::string columns = std::to_string(replay.trace().columns);
     const std::string rows = count_text(rows_asked(replay.trace()), "n");
+    const std::string store = "rows[" + number + "] = new Array1D(" + columns + ")";
+    // The same words for every row after row 0, which is asked once.
+    const std::string built = "Each row before " + row_name(r) + " is built, and its slot holds its row object's address";
     Question question{.step = k,
                       .kind = Question::Kind::slot,
-                      .ask = "Array2D's constructor is about to build " + row_name(r) + ". What does slot " + number +
-                             " of the row table hold now?",
-                      .why = "new Array1D*[" + rows + "]() set every slot to nullptr, and slot " + number +
-                             " stays so until rows[" + number + "] = new Array1D(" + columns + ") stores row object " +
-                             number + "'s address, at " + lines.step_name(lines.find(Statement::store, r)) +
-                             ", once that row object's constructor has returned."};
-    offer_words(question, "nullptr");
-    offer_words(question, "Row object " + number + "'s address",
-                "row object " + number +
-                    " is not built yet: its address goes into the slot only once its "
-                    "constructor has returned.");
-    offer_words(question, "Whatever that memory held before",
-                "the () in new Array1D*[" + rows + "]() set every slot to nullptr.");
-    offer_words(question, "The address of " + row_name(r) + "'s block",
-                "a slot holds a row object's address, never a block's; and " + row_name(r) + " has no block yet.");
+                      .ask = r == 0 ? "Array2D's constructor is about to build row 0. What does slot 0 of the row "
+                                      "table hold now?"
+                                    : built + ". What does slot " + number + " hold now?",
+                      .why = "The () of new Array1D*[" + rows + "]() made every slot nullptr. Slot " + number +
+                             " keeps it until " + store + " stores row object " + number + "'s address, at " +
+                             lines.step_name(lines.find(Statement::store, r)) + "."};
+    for (std::size_t s = r; s < replay.band_count(); ++s) {
+        question.hold.push_back(piece_value(replay.slot_piece(s)));
+    }
+    const std::string block = "a slot points to a row object, never to a block, and " + row_name(r) +
+                              " has no block yet.";
+    if (r == 0) {
+        offer_words(question, "nullptr: the () zeroed every slot");
+        offer_words(question, "Row object 0's address, stored already", "row object 0 is not even allocated yet.");
+        offer_words(question, "Whatever bytes that memory held before",
+                    "only an allocation without () leaves old bytes in place; this one has the ().");
+        offer_words(question, "Row 0's block's address, for its data", block);
+        return question;
+    }
+    const std::string before = std::to_string(r - 1);
+    offer_words(question, "nullptr, still: the () set it so");
+    offer_words(question, "Row object " + number + "'s address, set in advance",
+                "row object " + number + " is not allocated yet, and only a row built has its address stored.");
+    offer_words(question, "The same address as slot " + before,
+                "each slot gets its own row's object: slot " + before + " holds row object " + before + "'s.");
+    offer_words(question, "The address of " + row_name(r) + "'s block", block);
     return question;
 }
 
+// Asked before the table's line, while nothing of row 0 exists yet.
 Question order_question(const Replay& replay, const Lines& lines, std::size_t k)
 {
-    const std::size_t r = replay.steps()[k].row;
     const std::size_t columns = replay.trace().columns;
-    const std::string object = "row object " + std::to_string(r);
+    const std::string size = std::to_string(columns);
     const std::string elements = columns == 1
-                                     ? lines.name(lines.find(Statement::element, r, 0))
-                                     : lines.name(lines.find(Statement::element, r, 0)) + " to " +
-                                           place_name(replay.steps()[lines.find(Statement::element, r, columns - 1)]);
+                                     ? lines.name(lines.find(Statement::element, 0, 0))
+                                     : lines.name(lines.find(Statement::element, 0, 0)) + " to " +
+                                           place_name(replay.steps()[lines.find(Statement::element, 0, columns - 1)]);
     Question question{.step = k,
                       .kind = Question::Kind::order,
-                      .ask = "The next line prints " + object + "'s address. Which came first, " + object +
-                             " or its block: in the allocations, and in the trace?",
-                      .why = "new Array1D(" + std::to_string(columns) + ") allocates " + object + " first (" +
-                             lines.step_name(lines.find(Statement::new_row, r)) +
-                             "); its constructor then allocates the block (" +
-                             lines.step_name(lines.find(Statement::new_block, r)) + ") and prints its elements (" +
-                             elements + "). Only when the constructor has returned is " + object +
-                             "'s address stored and printed, on " + lines.name(k) + "."};
-    offer_words(question, "The row object was allocated first, but its block's addresses were printed first");
-    offer_words(question, "The block was allocated first, and printed first",
-                "Array1D's constructor allocates the block, and a constructor runs in storage already allocated: " +
-                    object + "'s.");
-    offer_words(question, "The row object was allocated first, and printed first",
-                "its address is printed only once its constructor, which printed the block's elements, has "
-                "returned.");
-    offer_words(question, "Both at once, in one allocation",
-                "new Array1D(" + std::to_string(columns) + ") allocates the row object alone; its constructor " +
-                    "allocates the block with a new of its own.");
+                      .ask = "Once the table's address is printed, rows[0] = new Array1D(" + size +
+                             ") builds row 0. Of row object 0 and its block, which will be allocated first, and "
+                             "whose address will the trace print first?",
+                      .why = "new Array1D(" + size + ") first allocates row object 0's storage (" +
+                             lines.step_name(lines.find(Statement::new_row, 0)) +
+                             "); the constructor then runs in it, allocates the block (" +
+                             lines.step_name(lines.find(Statement::new_block, 0)) + ") and prints its elements (" +
+                             elements + "). Only when the constructor has returned does row object 0's address go "
+                                        "into slot 0, and " +
+                             lines.name(lines.find(Statement::row_object, 0)) + " prints it."};
+    offer_words(question, "Row object first; block's addresses printed first");
+    offer_words(question, "Block first; block's addresses printed first",
+                "Array1D's constructor allocates the block, and a constructor runs in storage that is already "
+                "allocated: row object 0's.");
+    offer_words(question, "Row object first; row object's address printed first",
+                "Array2D prints a row object's address only once new Array1D(" + size +
+                    ") has handed it back, after the elements were printed.");
+    offer_words(question, "Both in one allocation; block's addresses printed first",
+                "new Array1D(" + size + ") allocates the row object alone; the block comes from a new int[" + size +
+                    "]() of its own.");
     return question;
 }
 
-Question gap_question(const Replay& replay, const Lines& lines, std::size_t k)
+// The first time, where the next block will go; the second, whether it
+// keeps the gap the blocks before it left.
+Question gap_question(const Replay& replay, const Lines& lines, std::size_t k, std::size_t times)
 {
     const std::size_t r = replay.steps()[k].row;
     const Trace& trace = replay.trace();
@@ -433,25 +476,53 @@ Question gap_question(const Replay& replay, const Lines& lines, std::size_t k)
     const std::uint64_t end = last.back() + int_bytes;
     const std::uint64_t address = trace.rows[r].elements.front();
     const std::string block = row_name(r - 1) + "'s block";
-    const std::string where = from_block(address, start, end, block);
-    const std::string here = "Here " + row_name(r) + "'s block starts at " + address_text(address) + ", " + where + ".";
+    const std::string here = "Here " + row_name(r) + "'s block starts at " + address_text(address) + ", " +
+                             block_from_last(trace, r) + ".";
+    const std::string size = std::to_string(trace.columns);
+    if (times > 0 && r >= 2) {
+        // The gap before, kept: as far past the block's end, or before its start.
+        const std::vector<std::uint64_t>& earlier = trace.rows[r - 2].elements;
+        const std::uint64_t previous = last.front();
+        const std::uint64_t earlier_end = earlier.back() + int_bytes;
+        const std::uint64_t kept = previous >= earlier_end ? end + (previous - earlier_end)
+                                                           : start - (earlier.front() - previous);
+        const bool same = kept == address;
+        Question question{
+            .step = k,
+            .kind = Question::Kind::gap,
+            .ask = capitalised(block) + " starts " + block_from_last(trace, r - 1) + ". Will " + row_name(r) +
+                   "'s block also start " + from_block(kept, start, end, block) + "?",
+            .why = "Nothing in the program fixes where a block goes: the allocator chooses afresh at each new, and a "
+                   "gap it left once it may or may not leave again. " +
+                   here + (same ? " That is the same gap as before." : " That is not the gap before.")};
+        offer_words(question, "Perhaps; nothing in the program decides it");
+        offer_words(question, "Yes: each new int[" + size + "]() keeps the same spacing",
+                    "the program asks for the same " + counted(trace.columns, "int") +
+                        " each time, but the place is up to the allocator, which may change its pattern.");
+        offer_words(question, "No: the allocator never leaves one gap twice",
+                    "an allocator often does leave the same gap, handing out room in order; nothing forbids it.");
+        return question;
+    }
     Question question{
         .step = k,
         .kind = Question::Kind::gap,
-        .ask = "Row " + std::to_string(r - 1) + "'s block, of " + counted(trace.columns, "int") + ", takes the " +
-               bytes(end - start) + " from " + address_text(start) + " to " + address_text(end - 1) +
-               ": an int takes " + bytes(int_bytes) + ". Where will " + row_name(r) + "'s block start?",
+        .ask = capitalised(block) + ", of " + counted(trace.columns, "int") + ", takes the " + bytes(end - start) +
+               " from " + address_text(start) + " to " + address_text(end - 1) + ": an int takes " +
+               bytes(int_bytes) + ". Where will " + row_name(r) + "'s block start?",
         .why = "Where a block goes is the allocator's choice: nothing in the program fixes it, so only the line "
-               "that prints its address tells. " +
-               here};
-    offer_words(question, "The trace cannot tell before " + lines.name(k) + " prints it: the allocator chooses");
-    offer_words(
-        question, "Right after " + block + ", at " + address_text(end),
-        "new int[" + std::to_string(trace.columns) +
-            "]() takes the room the allocator chooses; nothing in the program puts it right after the last block.");
-    offer_words(question, "Right after row object " + std::to_string(r) + ", allocated just before it",
-                "the row object's address is not printed yet, and the allocator need not put the two side by "
-                "side.");
+               "that prints its address tells, here " +
+               lines.name(k) + ". " + here};
+    offer_words(question, "Right after " + block + ", at " + address_text(end),
+                "new int[" + size +
+                    "]() takes the room the allocator picks; no rule of the program puts it right after the last "
+                    "block.");
+    offer_words(question, "Right after row object " + std::to_string(r) + ", just allocated",
+                "the allocator need not put the two side by side, and the row object's own address is not printed "
+                "yet.");
+    offer_words(question, "Wherever the allocator puts it");
+    offer_words(question, "At a fixed distance the program sets",
+                "the program asks only for " + counted(trace.columns, "int") +
+                    "; how far apart the blocks lie is up to the allocator.");
     return question;
 }
 
@@ -474,53 +545,51 @@ Question dangling_question(const Replay& replay, const Lines& lines, std::size_t
                      : "delete gives " + object + " back but leaves the pointer to it as it was: slot " + number +
                            " of the row table still holds " + address_text(replay.trace().rows[r].address) +
                            ", though nothing uses it again."};
-    const std::string table = "rows, the pointer to the row table";
-    const std::string later = "the row table is given back last, by delete[] rows, once every row is gone.";
+    const std::string data = "data, in " + object;
+    const std::string slot = "slot " + number + ", in the row table";
     if (block) {
-        offer_words(question, "data, in " + object);
-        offer_words(question, "Slot " + number + " of the row table",
-                    "slot " + number + " points to " + object + ", which is still there until delete rows[" + number +
-                        "].");
+        offer_words(question, data);
+        offer_words(question, slot,
+                    "slot " + number + " points to " + object + ", which stays until delete rows[" + number + "].");
     } else {
-        offer_words(question, "Slot " + number + " of the row table");
-        offer_words(question, "data, in " + object,
+        offer_words(question, slot);
+        offer_words(question, data,
                     "data was inside " + object + "'s storage: given back with it, it is no pointer any more.");
     }
-    offer_words(question, "None: delete sets the pointer to nullptr",
-                "delete gives the storage back and leaves every pointer as it was.");
-    offer_words(question, table, later);
+    offer_words(question, "rows, in main's a",
+                "the row table is given back last, by delete[] rows, once every row is gone.");
+    offer_words(question, "None: delete sets it to nullptr",
+                "delete never changes a pointer: it gives back what the pointer points to.");
     return question;
 }
 
+// Asked before the first write to row 1, whose caption says where that
+// element would lie in a built-in array; the one block's offsets say it too.
 Question one_piece_question(const Replay& replay, std::size_t k)
 {
     const Trace& trace = replay.trace();
     const std::size_t columns = trace.columns;
     const std::string built_in = "int[" + std::to_string(trace.rows.size()) + "][" + std::to_string(columns) + "]";
     const std::string last = cell_name(0, columns - 1);
-    const std::uint64_t before = trace.rows[0].elements.back();
-    const std::uint64_t address = trace.rows[1].elements.front();
-    const std::string here = "Here [1][0] is at " + address_text(address) + ", " +
-                             from_block(address, trace.rows[0].elements.front(), before + int_bytes, "row 0's block") +
-                             ": each row's block is an allocation of its own.";
+    const std::string here = "Here [1][0] is at " + address_text(trace.rows[1].elements.front()) + ", " +
+                             block_from_last(trace, 1) + ": each row's block is an allocation of its own.";
     Question question{.step = k,
                       .kind = Question::Kind::one_piece,
                       .ask = "Had main made a built-in " + built_in +
-                             ", one array of ints, would its [1][0] lie "
-                             "right after its " +
-                             last + "?",
+                             ", one array of ints, would its [1][0] lie right after its " + last + "?",
                       .why = "A built-in " + built_in + " is one block of " +
                              counted(trace.rows.size() * columns, "int") +
                              ", row after row, as the one-block view shows: its [1][0] would be at the address of " +
-                             last + " + " + std::to_string(int_bytes) + ". " + here};
-    offer_words(question,
-                "Yes: it is one block, row after row, so [1][0] would be " + bytes(int_bytes) + " after " + last);
+                             last + " + " + std::to_string(int_bytes) + ". " + here,
+                      .hold = {std::string(page::hold_offsets)}};
+    offer_words(question, "Yes: one block, its rows side by side, no gap");
     offer_words(question, "No: its rows would lie apart, as here",
-                "only rows allocated one by one, as here, can lie apart; a built-in array is one object, its rows "
-                "side by side.");
-    offer_words(question, "Only if the allocator happens to put them there",
-                "a built-in array is one object, whether in a stack frame or from one new, so its rows lie side by "
-                "side whatever the allocator chooses.");
+                "only rows allocated one by one, as here, can lie apart; a built-in array is one object.");
+    offer_words(question, "Only if the allocator puts them there",
+                "a built-in array is one object, whether in a stack frame or from one new, so the allocator cannot "
+                "split it.");
+    offer_words(question, "No: the compiler pads each row to a boundary",
+                "an int row needs no padding: the rows of a built-in array follow one another with no gap.");
     return question;
 }
 
@@ -528,10 +597,12 @@ using Kind = Question::Kind;
 
 // The kinds a step could ask, in the order it would ask them; the first
 // release is asked once only.
-std::vector<Kind> kinds_at(const Trace& trace, const Step& step, bool first_release_asked)
+std::vector<Kind> kinds_at(const Trace& trace, const Step& step)
 {
     const std::size_t built = trace.rows.size();
     switch (step.statement) {
+    case Statement::table:
+        return built > 0 && trace.columns > 0 ? std::vector<Kind>{Kind::order} : std::vector<Kind>{};
     case Statement::new_row:
         return step.row < built ? std::vector<Kind>{Kind::slot} : std::vector<Kind>{};
     case Statement::element:
@@ -539,22 +610,17 @@ std::vector<Kind> kinds_at(const Trace& trace, const Step& step, bool first_rele
             return {Kind::next_element};
         }
         return step.row > 0 ? std::vector<Kind>{Kind::gap} : std::vector<Kind>{};
-    case Statement::row_object:
-        return trace.columns > 0 ? std::vector<Kind>{Kind::order} : std::vector<Kind>{};
+    case Statement::write:
+        return step.row == 1 && step.column == 0 ? std::vector<Kind>{Kind::one_piece} : std::vector<Kind>{};
     case Statement::fill:
-        if (step.row == 1 && step.column == 0) {
-            return {Kind::one_piece, Kind::row_object, Kind::origin_line};
-        }
         return {Kind::row_object, Kind::origin_line};
     case Statement::value:
     case Statement::row_out_of_range:
     case Statement::element_out_of_range:
         return {Kind::value};
+    case Statement::array_destroyed:
+        return trace.ending == Ending::torn_down ? std::vector<Kind>{Kind::first_release} : std::vector<Kind>{};
     case Statement::delete_block:
-        if (trace.ending == Ending::torn_down && !first_release_asked) {
-            return {Kind::first_release, Kind::dangling};
-        }
-        return {Kind::dangling};
     case Statement::delete_row:
         return {Kind::dangling};
     case Statement::row_unwound:
@@ -564,7 +630,8 @@ std::vector<Kind> kinds_at(const Trace& trace, const Step& step, bool first_rele
     }
 }
 
-Question asked_at(const Replay& replay, const Lines& lines, Kind kind, std::size_t k)
+// `times`: how often the kind was asked before.
+Question asked_at(const Replay& replay, const Lines& lines, Kind kind, std::size_t k, std::size_t times)
 {
     switch (kind) {
     case Kind::next_element:
@@ -580,7 +647,7 @@ Question asked_at(const Replay& replay, const Lines& lines, Kind kind, std::size
     case Kind::still_given_back:
         return still_given_back_question(replay, k);
     case Kind::gap:
-        return gap_question(replay, lines, k);
+        return gap_question(replay, lines, k, times);
     case Kind::order:
         return order_question(replay, lines, k);
     case Kind::slot:
@@ -639,6 +706,30 @@ std::string_view kind_name(Question::Kind kind)
 
 namespace {
 
+std::string without_numbers(std::string_view text)
+{
+    // A word with a digit in it stands for a number: an index, a count, an
+    // address in hex.
+    std::string out;
+    std::string word;
+    const auto flush = [&] {
+        const bool number = std::any_of(word.begin(), word.end(),
+                                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+        out += number ? std::string("#") : word;
+        word.clear();
+    };
+    for (const char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            word += c;
+        } else {
+            flush();
+            out += c;
+        }
+    }
+    flush();
+    return out;
+}
+
 // The choices in an order a draw of their own picks, so that the right
 // one's place tells nothing; the same trace, the same order.
 void shuffle(Question& question, Draw& draw)
@@ -653,49 +744,21 @@ void shuffle(Question& question, Draw& draw)
 std::vector<Question> questions(const Replay& replay)
 {
     const Lines lines(replay);
-    Draw draw(replay);
     Draw order(replay, "the order of the choices");
-    const std::size_t steps = replay.steps().size();
-    // A kind asked again at one in three of its steps, fewer in a long run,
-    // so that it comes back a few times wherever the learner is; three times
-    // at most, so that a long run's page asks what a short one's does.
-    std::map<Kind, std::uint64_t> places;
-    for (const Step& step : replay.steps()) {
-        for (const Kind kind : kinds_at(replay.trace(), step, false)) {
-            ++places[kind];
-        }
-    }
-    constexpr std::size_t spacing = 5;
-    constexpr std::uint64_t again_per_kind = 4;
-    constexpr std::size_t most_times = 3;
     std::map<Kind, std::size_t> times; // each kind's questions so far
-    std::optional<std::size_t> last;
+    std::set<std::string> asked;       // their words, numbers aside
     std::vector<Question> out;
-    for (std::size_t k = 0; k < steps; ++k) {
-        const std::vector<Kind> kinds =
-            kinds_at(replay.trace(), replay.steps()[k], times.contains(Kind::first_release));
-        if (kinds.empty()) {
-            continue;
-        }
-        const auto fresh =
-            std::find_if(kinds.begin(), kinds.end(), [&](const auto& kind) { return !times.contains(kind); });
-        std::optional<Kind> kind;
-        if (fresh != kinds.end()) {
-            kind = *fresh;
-        } else if (last && k >= *last + spacing) {
-            const Kind again = kinds[draw.below(kinds.size())];
-            const std::uint64_t out_of = std::max<std::uint64_t>(3, places[again] / again_per_kind);
-            if (draw.chance(1, out_of) && times[again] < most_times) {
-                kind = again;
+    for (std::size_t k = 0; k < replay.steps().size(); ++k) {
+        // The first of the step's kinds that asks something not asked yet.
+        for (const Kind kind : kinds_at(replay.trace(), replay.steps()[k])) {
+            Question question = asked_at(replay, lines, kind, k, times[kind]);
+            if (asked.insert(without_numbers(question.ask)).second) {
+                ++times[kind];
+                shuffle(question, order);
+                out.push_back(std::move(question));
+                break;
             }
         }
-        if (!kind) {
-            continue;
-        }
-        ++times[*kind];
-        last = k;
-        out.push_back(asked_at(replay, lines, *kind, k));
-        shuffle(out.back(), order);
     }
     // Arithmetic is the least of the lesson: the last of it goes until it
     // is at most one question in four.

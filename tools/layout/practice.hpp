@@ -47,6 +47,9 @@ struct Question {
     // The words on a piece or a line clicked that is none of the choices,
     // where the question takes clicks: "{answer}" stands for what was clicked.
     std::string other{};
+    // What the page holds back while the question is open, as page::hold
+    // names it: each would give the answer away.
+    std::vector<std::string> hold{};
 };
 
 // A short fingerprint of the trace, for a teacher to tell runs apart: the
@@ -60,9 +63,10 @@ std::string_view kind_name(Question::Kind kind);
 
 // Each kind once, where it first can be asked, then again at steps a
 // generator seeded from the trace picks, at least five steps after the
-// question before: the same trace always gives the same questions. At most
-// one in four asks for an address by arithmetic. In the order of their
-// steps, each one's choices shuffled.
+// question before, where it asks something new: no two questions have the
+// same words, numbers aside. The same trace always gives the same
+// questions. At most one in four asks for an address by arithmetic. In the
+// order of their steps, each one's choices shuffled.
 std::vector<Question> questions(const Replay& replay);
 
 } // namespace layout
