@@ -150,6 +150,19 @@ export const snapshot = (tab) => tab.evaluate(readPage);
 // the frame after a change (a pane resized refits the picture and scrolls
 // every pane to the step again) is then done, and a click is aimed where it
 // will land.
+// Goes to a step by the page's address, without loading the page again:
+// the page's own hashchange listener, added first, has shown it by the
+// time this one hears the change. Gives the current trace item's id.
+export const goToStep = (label) => new Promise((resolve) => {
+  const current = () => resolve(document.querySelector('#trace li.current')?.id);
+  if (location.hash === `#${label}`) {
+    current();
+    return;
+  }
+  addEventListener('hashchange', current, { once: true });
+  location.hash = label;
+});
+
 export const twoFrames = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 export const framesDrawn = (tab) => tab.evaluate(twoFrames);
 

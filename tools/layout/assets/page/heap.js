@@ -26,7 +26,9 @@ const gaps = Array.from(mapPane.querySelectorAll('[data-gap]'), (gap) => ({
 // its own, as the offsets run. A row too long for its pane wraps at whole
 // cells, and goes on indented under its own start.
 export const oneBlock = document.getElementById('one-block');
-const blockCells = new Map();
+// A cell's words: its index and its offset, or what stands in the offset's place.
+export const cellText = (cell, offset) => `[${cell.dataset.role.split(' ').slice(1).join('][')}] +${offset}`;
+export const blockCells = new Map(); // by role: each cell, and its kind
 const blockList = document.createElement('div');
 if (oneBlock.dataset.rows) {
   const [rows, columns, size] = ['rows', 'columns', 'elementBytes'].map((name) => Number(oneBlock.dataset[name]));
@@ -44,7 +46,7 @@ if (oneBlock.dataset.rows) {
       cell.setAttribute('role', 'listitem');
       cell.dataset.role = `cell ${i} ${j}`;
       cell.dataset.offset = String(offset);
-      cell.textContent = `[${i}][${j}] +${offset}`;
+      cell.textContent = cellText(cell, offset);
       widest = Math.max(widest, cell.textContent.length);
       blockCells.set(cell.dataset.role, { cell, kind: j ? 'cell' : 'cell row-start' });
     }

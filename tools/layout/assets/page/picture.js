@@ -50,6 +50,9 @@ const described = new Map(
   }),
 );
 
+// A piece's item in the text beside the picture.
+export const describedItem = (id) => described.get(id).item;
+
 // Each piece's marks as the steps shown so far left them, by id.
 export const pieceMarks = new Map(pieces.map((piece) => [piece.id, new Set()]));
 let applied = 0;

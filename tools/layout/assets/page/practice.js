@@ -1,6 +1,7 @@
 import { state } from './state.js';
 import { labels, lines, parts } from './trace.js';
 import { show, pause, main } from './navigation.js';
+import { holdBack } from './hold.js';
 
 // Practice mode: the page holds a step back, asks its question, and shows
 // the step with the verdict once answered. The lines ahead stay hidden.
@@ -36,12 +37,14 @@ export function ask(template, target) {
   questionBox.replaceChildren(template.content.cloneNode(true));
   questionBox.dataset.kind = template.dataset.kind;
   questionBox.hidden = false;
+  holdBack(template.dataset.hold);
   verdict.hidden = true;
   main.classList.add('asking');
   questionBox.focus({ preventScroll: true });
 }
 export function endQuestion() {
   state.asking = null;
+  holdBack('');
   questionBox.hidden = true;
   questionBox.replaceChildren();
   delete questionBox.dataset.kind;
