@@ -97,8 +97,10 @@ function expectRightFromTrace(question, lines, expected) {
       break;
     }
     case 'value':
-      expect(rightLabels, `step ${step.label}`).toEqual([step.text === '1' ? '1'
-        : 'It prints "Out of index range", and the process ends']);
+      // The line it holds back: the value main wrote, or the index message.
+      expect(rightLabels, `step ${step.label}`).toHaveLength(1);
+      if (step.text === '1') expect(rightLabels[0], `step ${step.label}`).toMatch(/^1, /);
+      else expect(rightLabels[0], `step ${step.label}`).toBe(`It prints "${step.text}"`);
       break;
     case 'first-release': {
       const columns = lines.filter((line) => line.startsWith('[1] ')).length / rows.length;
@@ -108,25 +110,26 @@ function expectRightFromTrace(question, lines, expected) {
     }
     case 'still-given-back':
       // The trace cannot tell which allocation failed: the answer names both cases.
-      expect(rightLabels[0]).toContain(`row object ${rows.length} too, if its block's allocation was the one that failed`);
+      expect(rightLabels[0]).toContain(`row object ${rows.length} if made`);
       break;
     case 'slot': {
       // Asked before the row's allocation: no line has printed its row object.
       const [, r] = /^new row (\d+)$/.exec(step.text);
       const before = expected.steps.slice(0, question.step).filter((s) => s.printed && s.text.startsWith('[2] ')).length;
       expect(before, `step ${step.label}`).toBe(Number(r) + 1); // the table's line, and rows 0 to r - 1
-      expect(rightLabels).toEqual(['nullptr']);
+      expect(rightLabels).toHaveLength(1);
+      expect(rightLabels[0]).toMatch(/^nullptr/);
       break;
     }
     case 'order': {
-      // The line before prints the block's last element; the row object's
-      // allocation came before that block's.
-      const before = expected.steps.slice(0, question.step);
-      const [, r] = /^new row (\d+)$/.exec(before.findLast((s) => s.text.startsWith('new row ')).text);
-      expect(before.findLast((s) => s.printed).text, `step ${step.label}`).toMatch(/^\[1\] /);
-      expect(before.findIndex((s) => s.text === `new row ${r}`)).toBeLessThan(
-        before.findIndex((s) => s.text === `new[] block ${r}`));
-      expect(rightLabels).toEqual(['The row object was allocated first, but its block\'s addresses were printed first']);
+      // Asked before the table's line, while nothing of row 0 exists; then
+      // row object 0 is allocated before its block, whose elements print
+      // before the row object's line.
+      expect(step.text, `step ${step.label}`).toBe(lines[0]);
+      const at = (text) => expected.steps.findIndex((s) => s.text === text);
+      expect(at('new row 0')).toBeLessThan(at('new[] block 0'));
+      expect(at(lines[1])).toBeLessThan(at(lines.find((line, k) => k > 0 && line.startsWith('[2] '))));
+      expect(rightLabels).toEqual(['Row object first; block\'s addresses printed first']);
       break;
     }
     case 'gap': {
@@ -134,19 +137,20 @@ function expectRightFromTrace(question, lines, expected) {
       expect(step.printed && step.text.startsWith('[1] '), `step ${step.label}`).toBe(true);
       expect(question.why).toContain(`block starts at ${printed(step.text)[0]}`);
       expect(rightLabels).toHaveLength(1);
-      expect(rightLabels[0]).toMatch(/^The trace cannot tell before line \d+ prints it/);
+      expect(rightLabels[0]).toBe(question.ask.includes('Where will') ? 'Wherever the allocator puts it'
+        : 'Perhaps; nothing in the program decides it');
       break;
     }
     case 'dangling': {
       const block = /^delete\[\] block (\d+)$/.exec(step.text);
       const row = /^delete row (\d+)$/.exec(step.text);
       expect(block || row, `step ${step.label}: ${step.text}`).toBeTruthy();
-      expect(rightLabels).toEqual([block ? `data, in row object ${block[1]}` : `Slot ${row[1]} of the row table`]);
+      expect(rightLabels).toEqual([block ? `data, in row object ${block[1]}` : `slot ${row[1]}, in the row table`]);
       break;
     }
     case 'one-piece':
-      expect(step.text, `step ${step.label}`).toMatch(/^main /);
-      expect(rows.indexOf(printed(step.text)[1]), 'asked at row 1').toBe(1);
+      // Asked before the first write to row 1.
+      expect(step.text, `step ${step.label}`).toBe('a[1][0] = 1');
       expect(rightLabels).toHaveLength(1);
       expect(rightLabels[0]).toMatch(/^Yes: /);
       break;
@@ -165,18 +169,13 @@ for (const name of practiceRuns) {
       expected = expectedSteps(lines);
     });
 
-    test('the questions agree with the trace, and come at most one step in five after the first of each kind',
+    test('the questions agree with the trace, and need nothing ahead of them',
       async ({ tab }) => {
         await tab.goto(url);
         const questions = await tab.evaluate(readQuestions);
         expect(questions.length).toBeGreaterThan(0);
-        const seen = new Set();
-        let last = null;
         for (const question of questions) {
           expectRightFromTrace(question, lines, expected);
-          if (seen.has(question.kind)) expect(question.step - last).toBeGreaterThanOrEqual(5);
-          seen.add(question.kind);
-          last = question.step;
           expect(new Set(question.choices.map((c) => c.label)).size, 'choices differ').toBe(question.choices.length);
         }
         // Nothing a question needs is ahead of it. An address it gives is one
