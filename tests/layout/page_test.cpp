@@ -690,7 +690,10 @@ TEST(Page, SaysWhatTheOneBlockAndTheMapCanAndCannotTell)
                   two_rows_then_failure(),
                   {"The trace does not tell how many rows main asked for"},
                   {"As one int[", "data-rows="}},
-             Case{"4x2", trace_lines(4, 2, base64), {R"(As one int[4][2]: <span class="rule">32 bytes)"}, {"not valid C++"}},
+             Case{"4x2",
+                  trace_lines(4, 2, base64),
+                  {R"(As one int[4][2]: <span class="rule">32 bytes)"},
+                  {"not valid C++"}},
          }) {
         const std::string page = page_of(layout::parse(joined(run.lines)));
         const std::string block = between(page, R"(<div id="one-block")", "</div>").at(0);

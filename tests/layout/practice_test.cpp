@@ -381,9 +381,7 @@ TEST_P(PracticeAnswers, AreTheOnesTheTraceGives)
             ASSERT_TRUE(line.starts_with("[1] ") && last.starts_with("[2] ")) << where;
             // How far each block starts past the end of the one before, from the trace's own lines.
             const std::size_t r = objects_shown;
-            const auto past = [&](std::size_t row) {
-                return blocks[row].front() - (blocks[row - 1].back() + 4);
-            };
+            const auto past = [&](std::size_t row) { return blocks[row].front() - (blocks[row - 1].back() + 4); };
             const auto after = [](std::uint64_t bytes, std::size_t row) {
                 return bytes == 0 ? "right where row " + std::to_string(row) + "'s block ends"
                                   : std::to_string(bytes) + " bytes after row " + std::to_string(row) + "'s block ends";
@@ -397,9 +395,9 @@ TEST_P(PracticeAnswers, AreTheOnesTheTraceGives)
             }
             // Asked again, of the gap the block before left.
             ASSERT_GE(r, 2U) << where;
-            EXPECT_NE(question.ask.find("Row " + std::to_string(r - 1) + "'s block starts " + after(past(r - 1), r - 2) +
-                                        ". Will row " + std::to_string(r) + "'s block also start " +
-                                        after(past(r - 1), r - 1) + "?"),
+            EXPECT_NE(question.ask.find("Row " + std::to_string(r - 1) + "'s block starts " +
+                                        after(past(r - 1), r - 2) + ". Will row " + std::to_string(r) +
+                                        "'s block also start " + after(past(r - 1), r - 1) + "?"),
                       std::string::npos)
                 << question.ask;
             EXPECT_NE(question.why.find(past(r) == past(r - 1) ? "the same gap" : "not the gap"), std::string::npos)
@@ -493,6 +491,57 @@ TEST_P(PracticeAnswers, AreTheOnesTheTraceGives)
                       std::string::npos)
                 << right_labels[0];
             break;
+        }
+    }
+}
+
+// While a question is open the page shows the step before it, with what
+// would give the answer held back: every slot still nullptr, every cell's
+// value, or the one block's offsets. The caption shown then says none of it.
+TEST_P(PracticeAnswers, HoldBackWhatWouldGiveThemAway)
+{
+    const Replay replay(layout::parse(joined(GetParam().lines)));
+    using Kind = layout::Question::Kind;
+    for (const layout::Question& question : layout::questions(replay)) {
+        const layout::Step& step = replay.steps()[question.step];
+        const std::string& shown = replay.steps()[question.step - 1].caption;
+        const std::string where = std::string(layout::kind_name(question.kind)) + " at step " +
+                                  layout::place_name(step) + ", under \"" + shown + "\"";
+        std::vector<std::string> held;
+        std::string unsaid; // what the caption shown must not say
+        switch (question.kind) {
+        case Kind::slot:
+            for (std::size_t r = step.row; r < replay.band_count(); ++r) {
+                held.push_back("p" + std::to_string(replay.slot_piece(r)));
+            }
+            unsaid = "nullptr";
+            break;
+        case Kind::value:
+            if (step.statement == Statement::value) {
+                held = {"values"};
+                unsaid = "wrote";
+            }
+            break;
+        case Kind::next_element:
+            held = {"offsets"};
+            unsaid = hex(replay.trace().rows[step.row].elements[step.column]);
+            break;
+        case Kind::one_piece:
+            held = {"offsets"};
+            unsaid = "would lie";
+            break;
+        case Kind::first_release:
+            unsaid = "release()";
+            break;
+        case Kind::gap:
+            unsaid = hex(replay.trace().rows[step.row].elements.front());
+            break;
+        default:
+            break;
+        }
+        EXPECT_EQ(question.hold, held) << where;
+        if (!unsaid.empty()) {
+            EXPECT_EQ(shown.find(unsaid), std::string::npos) << where;
         }
     }
 }

@@ -57,7 +57,6 @@ public:
     // One of n, each as likely.
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
 
-
 private:
     static constexpr std::uint64_t golden_gamma = 0x9e3779b97f4a7c15;
     static constexpr std::array<std::uint64_t, 2> mixers{0xbf58476d1ce4e5b9, 0x94d049bb133111eb};
@@ -137,7 +136,6 @@ std::string from_block(std::uint64_t address, std::uint64_t start, std::uint64_t
                          : bytes(start - address) + " before " + block + " starts";
 }
 
-
 // Where a row's block lies from the block before it, as from_block says it.
 std::string block_from_last(const Trace& trace, std::size_t r)
 {
@@ -210,17 +208,16 @@ Question row_object_question(const Replay& replay, const Lines& lines, std::size
     const std::string cell = cell_name(r, step.column);
     const std::string number = std::to_string(r);
     // Not named by its row and element: that would say the row.
-    Question question{.step = k,
-                      .kind = Question::Kind::row_object,
-                      .ask = "This line prints the address of the element main has just written, and beside it the "
-                             "address of another piece. Which piece's? Click it in the picture, or choose:",
-                      .right = {piece_value(replay.row_piece(r))},
-                      .why = cell + " is in " + row_name(r) + ", so main prints &a[" + number +
-                             "], the address of row object " + number + ", " +
-                             address_text(replay.trace().rows[r].address) + ", printed on " +
-                             lines.name(lines.find(Statement::row_object, r)) + ".",
-                      .other = chose("{answer}", "beside the element, main prints the row object whose row holds " +
-                                                     cell + ".")};
+    Question question{
+        .step = k,
+        .kind = Question::Kind::row_object,
+        .ask = "This line prints the address of the element main has just written, and beside it the "
+               "address of another piece. Which piece's? Click it in the picture, or choose:",
+        .right = {piece_value(replay.row_piece(r))},
+        .why = cell + " is in " + row_name(r) + ", so main prints &a[" + number + "], the address of row object " +
+               number + ", " + address_text(replay.trace().rows[r].address) + ", printed on " +
+               lines.name(lines.find(Statement::row_object, r)) + ".",
+        .other = chose("{answer}", "beside the element, main prints the row object whose row holds " + cell + ".")};
     for (std::size_t other = r > 0 ? r - 1 : 0; other <= r + 1 && other < rows; ++other) {
         offer(question, "row object " + std::to_string(other), piece_value(replay.row_piece(other)),
               other == r ? "" : "the element main has just written, " + cell + ", is in " + row_name(r) + ".");
@@ -360,10 +357,12 @@ Question still_given_back_question(const Replay& replay, std::size_t k)
     // What release() gives back, then the case the trace cannot tell.
     const std::string rows = built == 0   ? std::string()
                              : built == 1 ? std::string("row 0")
+                             : built == 2 ? std::string("rows 0 and 1")
                                           : "rows 0 to " + std::to_string(built - 1);
-    const std::string given = rows.empty() ? std::string("the row table")
-                                           : (built == 1 ? "row 0's block and row object, then the row table"
-                                                         : "the blocks and row objects of " + rows + ", then the row table");
+    const std::string given = rows.empty()
+                                  ? std::string("the row table")
+                                  : (built == 1 ? "row 0's block and row object, then the row table"
+                                                : "the blocks and row objects of " + rows + ", then the row table");
     const std::string built_pieces = rows.empty() ? std::string("the table") : rows + " and the table";
     Question question{.step = k,
                       .kind = Question::Kind::still_given_back,
@@ -387,10 +386,9 @@ Question still_given_back_question(const Replay& replay, std::size_t k)
     return question;
 }
 
-// Asked before a row is built: the first time before row 0, what every
-// slot holds; again later, what the next slot holds while those before it
-// hold their rows. Every slot not yet set is held back, since any of them
-// would give it.
+// Asked before row 0 is built, while every slot is nullptr, and before
+// row 1, while slot 0 holds its row. Every slot not yet set is held back,
+// since any of them would give the answer.
 Question slot_question(const Replay& replay, const Lines& lines, std::size_t k)
 {
     const std::size_t r = replay.steps()[k].row;
@@ -398,23 +396,22 @@ Question slot_question(const Replay& replay, const Lines& lines, std::size_t k)
     const std::string columns = std::to_string(replay.trace().columns);
     const std::string rows = count_text(rows_asked(replay.trace()), "n");
     const std::string store = "rows[" + number + "] = new Array1D(" + columns + ")";
-    // The same words for every row after row 0, which is asked once.
-    const std::string built = "Each row before " + row_name(r) + " is built, and its slot holds its row object's address";
     Question question{.step = k,
                       .kind = Question::Kind::slot,
                       .ask = r == 0 ? "Array2D's constructor is about to build row 0. What does slot 0 of the row "
                                       "table hold now?"
-                                    : built + ". What does slot " + number + " hold now?",
+                                    : "Row 0 is built, and slot 0 holds its row object's address. What does slot 1 "
+                                      "hold now?",
                       .why = "The () of new Array1D*[" + rows + "]() made every slot nullptr. Slot " + number +
                              " keeps it until " + store + " stores row object " + number + "'s address, at " +
                              lines.step_name(lines.find(Statement::store, r)) + "."};
     for (std::size_t s = r; s < replay.band_count(); ++s) {
         question.hold.push_back(piece_value(replay.slot_piece(s)));
     }
-    const std::string block = "a slot points to a row object, never to a block, and " + row_name(r) +
-                              " has no block yet.";
+    const std::string block =
+        "a slot points to a row object, never to a block, and " + row_name(r) + " has no block yet.";
     if (r == 0) {
-        offer_words(question, "nullptr: the () zeroed every slot");
+        offer_words(question, "nullptr: the () cleared every slot");
         offer_words(question, "Row object 0's address, stored already", "row object 0 is not even allocated yet.");
         offer_words(question, "Whatever bytes that memory held before",
                     "only an allocation without () leaves old bytes in place; this one has the ().");
@@ -438,7 +435,8 @@ Question order_question(const Replay& replay, const Lines& lines, std::size_t k)
     const std::string size = std::to_string(columns);
     const std::string elements = columns == 1
                                      ? lines.name(lines.find(Statement::element, 0, 0))
-                                     : lines.name(lines.find(Statement::element, 0, 0)) + " to " +
+                                     : "lines " + place_name(replay.steps()[lines.find(Statement::element, 0, 0)]) +
+                                           (columns == 2 ? " and " : " to ") +
                                            place_name(replay.steps()[lines.find(Statement::element, 0, columns - 1)]);
     Question question{.step = k,
                       .kind = Question::Kind::order,
@@ -449,8 +447,9 @@ Question order_question(const Replay& replay, const Lines& lines, std::size_t k)
                              lines.step_name(lines.find(Statement::new_row, 0)) +
                              "); the constructor then runs in it, allocates the block (" +
                              lines.step_name(lines.find(Statement::new_block, 0)) + ") and prints its elements (" +
-                             elements + "). Only when the constructor has returned does row object 0's address go "
-                                        "into slot 0, and " +
+                             elements +
+                             "). Only when the constructor has returned does row object 0's address go "
+                             "into slot 0, and " +
                              lines.name(lines.find(Statement::row_object, 0)) + " prints it."};
     offer_words(question, "Row object first; block's addresses printed first");
     offer_words(question, "Block first; block's addresses printed first",
@@ -476,16 +475,16 @@ Question gap_question(const Replay& replay, const Lines& lines, std::size_t k, s
     const std::uint64_t end = last.back() + int_bytes;
     const std::uint64_t address = trace.rows[r].elements.front();
     const std::string block = row_name(r - 1) + "'s block";
-    const std::string here = "Here " + row_name(r) + "'s block starts at " + address_text(address) + ", " +
-                             block_from_last(trace, r) + ".";
+    const std::string here =
+        "Here " + row_name(r) + "'s block starts at " + address_text(address) + ", " + block_from_last(trace, r) + ".";
     const std::string size = std::to_string(trace.columns);
     if (times > 0 && r >= 2) {
         // The gap before, kept: as far past the block's end, or before its start.
         const std::vector<std::uint64_t>& earlier = trace.rows[r - 2].elements;
         const std::uint64_t previous = last.front();
         const std::uint64_t earlier_end = earlier.back() + int_bytes;
-        const std::uint64_t kept = previous >= earlier_end ? end + (previous - earlier_end)
-                                                           : start - (earlier.front() - previous);
+        const std::uint64_t kept =
+            previous >= earlier_end ? end + (previous - earlier_end) : start - (earlier.front() - previous);
         const bool same = kept == address;
         Question question{
             .step = k,
@@ -507,8 +506,8 @@ Question gap_question(const Replay& replay, const Lines& lines, std::size_t k, s
         .step = k,
         .kind = Question::Kind::gap,
         .ask = capitalised(block) + ", of " + counted(trace.columns, "int") + ", takes the " + bytes(end - start) +
-               " from " + address_text(start) + " to " + address_text(end - 1) + ": an int takes " +
-               bytes(int_bytes) + ". Where will " + row_name(r) + "'s block start?",
+               " from " + address_text(start) + " to " + address_text(end - 1) + ": an int takes " + bytes(int_bytes) +
+               ". Where will " + row_name(r) + "'s block start?",
         .why = "Where a block goes is the allocator's choice: nothing in the program fixes it, so only the line "
                "that prints its address tells, here " +
                lines.name(k) + ". " + here};
@@ -604,7 +603,7 @@ std::vector<Kind> kinds_at(const Trace& trace, const Step& step)
     case Statement::table:
         return built > 0 && trace.columns > 0 ? std::vector<Kind>{Kind::order} : std::vector<Kind>{};
     case Statement::new_row:
-        return step.row < built ? std::vector<Kind>{Kind::slot} : std::vector<Kind>{};
+        return step.row < built && step.row <= 1 ? std::vector<Kind>{Kind::slot} : std::vector<Kind>{};
     case Statement::element:
         if (step.column > 0) {
             return {Kind::next_element};
