@@ -3,10 +3,13 @@
 // the learner's answers, right, wrong and by keyboard, against the verdict,
 // the score and the step shown after it.
 import { expect, test } from './fixture.js';
-import { checkAgainstTrace, expectNoProblems, framesDrawn, pageOf, snapshot } from './pages.js';
+import { checkAgainstTrace, expectNoProblems, framesDrawn, pageOf, sizes, snapshot } from './pages.js';
 import { expectedSteps, printed } from './trace.js';
 
-const practiceRuns = ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64'];
+const practiceRuns = ['4x2', '3x5', '3x3', '2x1', 'allocation_7_fails', '64x64'];
+// The runs the first tries kept, the focus and the question's box are
+// tested on: a square one, a single column, and a failed run among them.
+const keptRuns = ['4x2', '3x3', '2x1', 'allocation_7_fails'];
 // Too long to walk step by step: its questions are reached by their address.
 const tooLongToWalk = '64x64';
 // The run with questions enough, after the first of their kind, to be
@@ -50,6 +53,21 @@ const readPanel = () => {
 
 const readScores = () => ({ score: document.getElementById('score').textContent,
   first: document.getElementById('first-tries').textContent });
+
+// Each choice's box that is not wholly inside the question's, clear of the
+// focus outline drawn within its edge; null unless the question has the focus.
+const choicesOutside = () => {
+  const box = document.getElementById('question');
+  if (document.activeElement !== box) return null;
+  const style = getComputedStyle(box);
+  const inset = Math.max(parseFloat(style.borderTopWidth), -parseFloat(style.outlineOffset) || 0);
+  const edge = box.getBoundingClientRect();
+  return [...box.querySelectorAll('button[data-value]')].filter((choice) => {
+    const r = choice.getBoundingClientRect();
+    return r.top < edge.top + inset || r.bottom > edge.bottom - inset || r.left < edge.left + inset ||
+      r.right > edge.right - inset;
+  }).map((choice) => choice.textContent);
+};
 
 // A trace's fingerprint, as the results name it: the first 8 hex digits of
 // FNV-1a over its lines, each ended by a line feed.
@@ -347,6 +365,30 @@ for (const name of practiceRuns) {
           `First tries: ${k === 0 ? 0 : 1} of 1 right`]);
       }
     });
+
+    if (keptRuns.includes(name)) {
+      // At every size the page is tested at, each question's choices lie
+      // inside its box, clear of the outline that marks its focus.
+      test('each choice wholly inside the question, at every window size', async ({ tab }) => {
+        test.setTimeout(240_000);
+        await tab.goto(`${url}?practice`);
+        const questions = await tab.evaluate(readQuestions);
+        const views = [...sizes.map(([width, height]) => ({ width, height, lecture: false })),
+          { width: 1280, height: 800, lecture: true }, { width: 1920, height: 1080, lecture: true }];
+        for (const { width, height, lecture } of views) {
+          await tab.resize(width, height);
+          await tab.goto('about:blank');
+          await tab.goto(`${url}?practice${lecture ? '&lecture' : ''}`);
+          for (const question of questions) {
+            const before = expected.steps[question.step - 1].label;
+            expect(await tab.evaluate(goToStep, before)).toBe(`s${before}`);
+            await tab.press('ArrowRight');
+            expect(await tab.evaluate(choicesOutside), `${question.kind} at step ${expected.steps[question.step].label}, ` +
+              `${width} x ${height}${lecture ? ', lecture' : ''}`).toEqual([]);
+          }
+        }
+      });
+    }
 
     test('a question can be passed by, and asked again after a step back; the mode turns off', async ({ tab }) => {
       await tab.goto(`${url}?practice`);
