@@ -94,7 +94,7 @@ export const chromiumOptions = () => ({
 // Keys by the names Playwright gives them, with Shift+ for a held Shift.
 const seleniumKeys = {
   ArrowRight: Key.ARROW_RIGHT, ArrowLeft: Key.ARROW_LEFT, ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN,
-  Home: Key.HOME, End: Key.END, Tab: Key.TAB, ' ': ' ', Shift: Key.SHIFT,
+  Home: Key.HOME, End: Key.END, Tab: Key.TAB, Enter: Key.ENTER, ' ': ' ', Shift: Key.SHIFT,
 };
 
 // A tab: goto, reload, resize (the viewport), evaluate (a self-contained

@@ -54,6 +54,15 @@ const readPanel = () => {
 const readScores = () => ({ score: document.getElementById('score').textContent,
   first: document.getElementById('first-tries').textContent });
 
+// Where the focus is: an element's id, or which choice of the question.
+const readFocus = () => {
+  const focused = document.activeElement;
+  const choice = focused?.closest('#question button[data-value]');
+  return { focus: choice ? `choice ${choice.dataset.value}` : focused?.id || focused?.tagName.toLowerCase(),
+    verdict: document.getElementById('verdict').hidden ? null : document.getElementById('verdict').dataset.right,
+    playing: document.getElementById('play').getAttribute('aria-pressed') };
+};
+
 // Each choice's box that is not wholly inside the question's, clear of the
 // focus outline drawn within its edge; null unless the question has the focus.
 const choicesOutside = () => {
@@ -367,6 +376,59 @@ for (const name of practiceRuns) {
     });
 
     if (keptRuns.includes(name)) {
+      // After an answer the focus is on the verdict, however the answer was
+      // given; after a question passed by, on next. Never on the page's body.
+      test('the focus after an answer, by key, by Tab and Enter or Space, by a click, and after a question passed by',
+        async ({ tab }) => {
+          test.setTimeout(120_000);
+          await tab.goto(`${url}?practice`);
+          const questions = await tab.evaluate(readQuestions);
+          const tabTo = (key) => async ({ index }) => {
+            for (let k = 0; k <= index; ++k) await tab.press('Tab');
+            await tab.press(key);
+          };
+          const clickChoice = ({ value }) => tab.click(`#question button[data-value="${value}"]`);
+          const clickPiece = async ({ question }) => {
+            await framesDrawn(tab);
+            await tab.click(`#figure #${question.right[0]} > rect:not(.halo)`);
+          };
+          const clickLine = ({ question }) => {
+            const k = Number(question.right[0].slice(1));
+            return tab.click(`#trace ol:nth-of-type(${Math.floor(k / 128) + 1}) > li:nth-child(${(k % 128) + 1})`);
+          };
+          const fromChoice = async () => {
+            await tab.press('Tab');
+            expect((await tab.evaluate(readFocus)).focus, 'Tab from the question').toMatch(/^choice /);
+            await tab.press('ArrowRight');
+          };
+          const ways = [
+            { by: 'its number key', choice: 'right', act: ({ index }) => tab.press(String(index + 1)) },
+            { by: 'Tab to it, then Enter', choice: 'right', act: tabTo('Enter') },
+            { by: 'Tab to it, then Space', choice: 'wrong', act: tabTo(' ') },
+            { by: 'a click on it', choice: 'wrong', act: clickChoice },
+            { by: 'a click on the piece', choice: 'right', takes: 'p', act: clickPiece },
+            { by: 'a click on the line', choice: 'right', takes: 'l', act: clickLine },
+            { by: '→ from the question', act: () => tab.press('ArrowRight') },
+            { by: '→ from a choice', act: fromChoice },
+          ];
+          for (const { by, choice, takes = 'c', act } of ways) {
+            const question = questions.find((q) => q.right[0].startsWith(takes));
+            if (!question) continue; // no question here takes that click
+            const index = question.choices.findIndex((c) => question.right.includes(c.value) === (choice === 'right'));
+            const before = expected.steps[question.step - 1].label;
+            expect(await tab.evaluate(goToStep, before)).toBe(`s${before}`);
+            await tab.press('ArrowRight');
+            expect(await tab.evaluate(readFocus), `asked, before ${by}`).toMatchObject({ focus: 'question', verdict: null });
+            await act({ index, value: question.choices[index]?.value, question });
+            await expect.poll(() => tab.evaluate(readFocus), { message: `the focus after ${by}`, timeout: 10_000 })
+              .toEqual({ focus: choice ? 'verdict' : 'next', verdict: choice ? String(choice === 'right') : null,
+                playing: 'false' });
+            // Stepping on or back from the verdict, the focus stays on the controls.
+            await tab.press('ArrowLeft');
+            expect((await tab.evaluate(readFocus)).focus, `stepped back after ${by}`).toBe('next');
+          }
+        });
+
       // At every size the page is tested at, each question's choices lie
       // inside its box, clear of the outline that marks its focus.
       test('each choice wholly inside the question, at every window size', async ({ tab }) => {

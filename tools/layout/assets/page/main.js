@@ -86,9 +86,12 @@ const keys = {
 for (let k = 1; k <= 9; ++k) keys[k] = chooseNumber(k);
 // + is a shifted key on many keyboards.
 const shifted = { ArrowRight: sideways(1), ArrowLeft: sideways(-1), '+': zoomIn };
+// One exception to the rule: space on a question's choice presses that choice.
+const choosing = (event) => event.key === ' ' && event.target instanceof Element &&
+  event.target.matches('#question button[data-value]');
 document.addEventListener('keydown', (event) => {
   const action = (event.shiftKey ? shifted : keys)[event.key];
-  if (!action || event.altKey || event.ctrlKey || event.metaKey) return;
+  if (!action || event.altKey || event.ctrlKey || event.metaKey || choosing(event)) return;
   if (action() !== false) event.preventDefault();
 });
 

@@ -7,7 +7,7 @@ import { traceList, lines, total, labels, printedCount, stepOf, isPrinted, label
 import { figure, marksAt, drawPieces, fitScale, setScale } from './picture.js';
 import { mapPane, oneBlock, drawHeap, fitMapRoom } from './heap.js';
 import { source, showRunning, showStack } from './program.js';
-import { questionAt, verdict, ask, endQuestion, hideAhead } from './practice.js';
+import { questionAt, hideVerdict, ask, endQuestion, hideAhead } from './practice.js';
 
 export const main = document.querySelector('main');
 const caption = document.getElementById('caption');
@@ -21,7 +21,7 @@ let located = new Map(); // the current trace line and statement, with their ari
 export function show(n) {
   n = Math.min(Math.max(n, 1), total);
   if (state.asking) endQuestion();
-  if (!verdict.hidden) verdict.hidden = true;
+  hideVerdict();
   const step = steps[n - 1];
   const before = state.line ? steps[state.line - 1] : { focus: [], self: null };
   const touched = new Set([...before.focus, ...step.focus, before.self, step.self].filter(Boolean).map((p) => p.id));

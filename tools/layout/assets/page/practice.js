@@ -8,7 +8,7 @@ import { holdBack } from './hold.js';
 export const practiceButton = document.getElementById('practice');
 const panel = document.getElementById('practice-panel');
 const questionBox = document.getElementById('question');
-export const verdict = document.getElementById('verdict');
+const verdict = document.getElementById('verdict');
 const score = document.getElementById('score');
 // Each question by the step, from 1, it comes before.
 export const questionAt = new Map(Array.from(document.querySelectorAll('template.question'),
@@ -16,6 +16,7 @@ export const questionAt = new Map(Array.from(document.querySelectorAll('template
 const results = new Map(); // each question's latest answer, right or not
 const firstTries = new Map(); // each question's first answer: its words, and whether right
 const firstTriesText = document.getElementById('first-tries');
+const nextButton = document.getElementById('next');
 const sheet = document.styleSheets[0];
 const ahead = sheet.cssRules[sheet.insertRule('#trace li.none-ahead { visibility: hidden; }', sheet.cssRules.length)];
 let aheadSelector = '#trace li.none-ahead';
@@ -42,13 +43,25 @@ export function ask(template, target) {
   main.classList.add('asking');
   questionBox.focus({ preventScroll: true });
 }
-export function endQuestion() {
+// A question passed by leaves the focus it held on next, not on the
+// page's body.
+export function endQuestion(answered = false) {
+  const focused = questionBox.contains(document.activeElement);
   state.asking = null;
   holdBack('');
   questionBox.hidden = true;
   questionBox.replaceChildren();
   delete questionBox.dataset.kind;
   main.classList.remove('asking');
+  if (focused && !answered) nextButton.focus();
+}
+// The verdict goes with the step it was given at, and the focus it held
+// to next, as a question's does.
+export function hideVerdict() {
+  if (verdict.hidden) return;
+  const focused = document.activeElement === verdict;
+  verdict.hidden = true;
+  if (focused) nextButton.focus();
 }
 // A piece or a line clicked, in the words the captions use.
 function clickedWords(value) {
@@ -60,8 +73,9 @@ function clickedWords(value) {
   return names[kind] ?? role;
 }
 // The verdict gives the words on the choice given, or on a piece or line
-// clicked that is none of the choices, then the why. A click on a piece or
-// a line answers only a question that takes clicks.
+// clicked that is none of the choices, then the why, and takes the focus
+// from the choice, which goes with the question. A click on a piece or a
+// line answers only a question that takes clicks.
 export function answer(value) {
   const { template, target } = state.asking;
   const right = template.dataset.right.split(' ').includes(value);
@@ -70,11 +84,13 @@ export function answer(value) {
   const words = chosen ? chosen.lastChild.textContent.trim() : clickedWords(value);
   results.set(template, right);
   if (!firstTries.has(template)) firstTries.set(template, { words, right });
+  endQuestion(true);
   show(target);
   verdict.dataset.right = String(right);
   const wrong = chosen ? chosen.dataset.because : template.dataset.other.replace('{answer}', words);
   verdict.textContent = (right ? 'Right. ' : `Not right. ${wrong} `) + template.dataset.why;
   verdict.hidden = false;
+  verdict.focus();
   score.textContent = [...results.values()].filter(Boolean).length + ' of ' + results.size;
   firstTriesText.textContent = 'first tries: ' + firstTryScore();
 }
@@ -107,7 +123,7 @@ export function togglePractice() {
   panel.hidden = !state.practising;
   main.classList.toggle('practising', state.practising);
   if (state.asking) endQuestion();
-  verdict.hidden = true;
+  hideVerdict();
   hideAhead();
 }
 // The k-th choice's answer, by its number key; false where there is none.
