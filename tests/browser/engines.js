@@ -9,7 +9,8 @@ import puppeteer from 'puppeteer-core';
 import { Builder, By, Key } from 'selenium-webdriver';
 import { DriverService } from 'selenium-webdriver/remote/index.js';
 import { findFreePort } from 'selenium-webdriver/net/portprober.js';
-import { accessSync, constants, readdirSync } from 'node:fs';
+import { accessSync, constants, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 function onPath(names) {
@@ -140,30 +141,50 @@ function pageTab(page, { resize, press, close }) {
   };
 }
 
-async function launchChromium() {
-  const browser = await playwrightChromium.launch(chromiumOptions());
+// A browser that refuses pages their storage, as one set to keep no site's
+// data: Chromium by its profile's setting for cookies, which covers
+// storage too; Firefox and WebKitGTK by their own settings for it.
+function refusingProfile() {
+  const profile = mkdtempSync(path.join(tmpdir(), 'arrays-chromium-'));
+  mkdirSync(path.join(profile, 'Default'));
+  writeFileSync(path.join(profile, 'Default', 'Preferences'),
+    JSON.stringify({ profile: { default_content_setting_values: { cookies: 2 } } }));
+  return profile;
+}
+
+async function launchChromium({ storage }) {
+  // The page's own policy allows no other script: axe comes in past it.
+  const contextOptions = { bypassCSP: true, viewport: { width: 1400, height: 900 } };
+  const profile = storage ? null : refusingProfile();
+  const browser = profile ? null : await playwrightChromium.launch(chromiumOptions());
+  // A profile of its own is one context, which every tab shares.
+  const shared = profile
+    ? await playwrightChromium.launchPersistentContext(profile, { ...chromiumOptions(), ...contextOptions }) : null;
   return {
     async newTab() {
-      // The page's own policy allows no other script: axe comes in past it.
-      const context = await browser.newContext({ bypassCSP: true, viewport: { width: 1400, height: 900 } });
+      const context = shared ?? await browser.newContext(contextOptions);
       const page = await context.newPage();
       return pageTab(page, {
         resize: (width, height) => page.setViewportSize({ width, height }),
         press: (key) => page.keyboard.press(key),
-        close: () => context.close(),
+        close: () => (shared ? page.close() : context.close()),
       });
     },
-    close: () => browser.close(),
+    async close() {
+      await (shared ?? browser).close();
+      if (profile) rmSync(profile, { recursive: true, force: true });
+    },
   };
 }
 
-async function launchFirefox() {
+async function launchFirefox({ storage }) {
   const browser = await puppeteer.launch({
     browser: 'firefox',
     executablePath: engines.firefox.find(),
     headless: true,
     // No updates, telemetry or other traffic of Firefox's own.
-    extraPrefsFirefox: { 'app.update.enabled': false, 'network.captive-portal-service.enabled': false },
+    extraPrefsFirefox: { 'app.update.enabled': false, 'network.captive-portal-service.enabled': false,
+      ...(storage ? {} : { 'dom.storage.enabled': false }) },
   });
   return {
     async newTab() {
@@ -184,7 +205,7 @@ async function launchFirefox() {
   };
 }
 
-async function launchWebKit() {
+async function launchWebKit({ storage }) {
   const { driver: driverPath, browser } = engines.webkitgtk.find();
   const port = await findFreePort();
   const service = new DriverService(driverPath, { port, loopback: true, args: [`--port=${port}`] });
@@ -193,7 +214,8 @@ async function launchWebKit() {
   try {
     driver = await new Builder().usingServer(url).withCapabilities({
       browserName: 'MiniBrowser',
-      'webkitgtk:browserOptions': { binary: browser, args: ['--automation'] },
+      'webkitgtk:browserOptions': { binary: browser,
+        args: ['--automation', ...(storage ? [] : ['--enable-html5-local-storage=false'])] },
     }).build();
     // Focus for the window, as a window manager would give it: without one,
     // under Xvfb, nothing on the page would match :focus.
@@ -278,6 +300,7 @@ async function launchWebKit() {
   };
 }
 
-export function launch(name) {
-  return { chromium: launchChromium, firefox: launchFirefox, webkitgtk: launchWebKit }[name]();
+// storage: false for a browser that refuses pages their storage.
+export function launch(name, { storage = true } = {}) {
+  return { chromium: launchChromium, firefox: launchFirefox, webkitgtk: launchWebKit }[name]({ storage });
 }

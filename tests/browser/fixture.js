@@ -24,15 +24,17 @@ export const expect = Object.assign((actual, message) => new Proxy({}, {
 
 export const test = base.extend({
   engine: ['chromium', { option: true, scope: 'worker' }],
+  // false: the browser refuses pages their storage (test.use it in a describe).
+  storage: [true, { option: true, scope: 'worker' }],
   engineBrowser: [
-    async ({ engine }, use) => {
+    async ({ engine, storage }, use) => {
       const reason = unavailable(engine);
       if (reason && process.env.ARRAYS_REQUIRE_BROWSERS) throw new Error(reason);
       if (reason) {
         await use({ reason });
         return;
       }
-      const browser = await launch(engine);
+      const browser = await launch(engine, { storage });
       try {
         await use({ browser });
       } finally {

@@ -1,7 +1,8 @@
 // Practice mode: before each step that has a question the page holds the
 // step back and asks; every right answer is checked against the trace, and
 // the learner's answers, right, wrong and by keyboard, against the verdict,
-// the score and the step shown after it.
+// the score and the step shown after it; the first tries kept in the
+// browser, and the results a teacher marks.
 import { expect, test } from './fixture.js';
 import { checkAgainstTrace, expectNoProblems, framesDrawn, pageOf, sizes, snapshot } from './pages.js';
 import { expectedSteps, printed } from './trace.js';
@@ -52,7 +53,40 @@ const readPanel = () => {
 };
 
 const readScores = () => ({ score: document.getElementById('score').textContent,
-  first: document.getElementById('first-tries').textContent });
+  first: document.getElementById('first-tries').textContent, name: document.getElementById('student').value });
+const readResults = () => document.getElementById('results').textContent.split('\n');
+// The words saying the browser keeps nothing for the page, where they show.
+const readNotKept = () => {
+  const note = document.getElementById('not-kept');
+  return getComputedStyle(note).display === 'none' ? null : note.textContent;
+};
+
+// Every page opened from disk shares one storage in each engine, and
+// Firefox's and WebKitGTK's tabs share it across the cases of a worker:
+// a case that reads the first tries kept starts with none.
+async function openWithNoneKept(tab, address) {
+  await tab.goto(address);
+  await tab.evaluate(() => localStorage.clear());
+  await tab.goto('about:blank');
+  await tab.goto(address);
+}
+
+// The results a teacher marks, as the page's format gives them: the run;
+// the name; Start again's presses; every question, with its first answer
+// (given as the choice's words and whether right) or none.
+function resultsFor({ title, lines, name, again = 0, notKept = null, questions, expected, firsts }) {
+  const right = [...firsts.values()].filter((first) => first.right).length;
+  return [`Practice results: ${title} (trace ${fingerprintOf(lines)})`, `Name: ${name || 'not given'}`,
+    ...(again === 1 ? ['Start again was pressed once: the first tries before it were cleared.'] : []),
+    ...(again > 1 ? [`Start again was pressed ${again} times: the first tries before the last time were cleared.`] : []),
+    ...(notKept ? [notKept] : []),
+    ...questions.flatMap((question, k) => {
+      const first = firsts.get(question);
+      return [`${k + 1}. Step ${expected.steps[question.step].label} (${question.kind}): ${question.ask}`,
+        first ? `   First answer: ${first.label}, ${first.right ? 'right' : 'wrong'}` : '   Not answered'];
+    }),
+    `First tries: ${right} of ${firsts.size} right; ${firsts.size} of ${questions.length} questions answered`];
+}
 
 // Where the focus is: an element's id, or which choice of the question.
 const readFocus = () => {
@@ -342,40 +376,93 @@ for (const name of practiceRuns) {
       }
     });
 
-    // The first try counts, however often a question is answered again; the
-    // results a learner hands in name the run and each first answer.
+    // The first try counts, however often a question is answered again, and
+    // whatever the loads between; the results a learner hands in name the
+    // run and the learner, and list every question with its first answer.
     test('the first-try score after a wrong, a repeated and a right answer, and the results to hand in', async ({ tab }) => {
-      await tab.goto(`${url}?practice`);
+      await openWithNoneKept(tab, `${url}?practice`);
       const questions = await tab.evaluate(readQuestions);
       const title = await tab.evaluate(() => document.querySelector('h1').textContent.replace(/: the trace, step by step$/, ''));
-      const firsts = [];
+      // Every key a name may hold types: digits answer, l is the lecture view, space plays.
+      const student = 'Lil Pam 2';
+      const firsts = new Map();
       for (const [k, question] of questions.slice(0, 2).entries()) {
         await tab.goto('about:blank');
         await tab.goto(`${url}?practice#${expected.steps[question.step - 1].label}`);
-        // Answers given across loads are not kept: each load counts afresh.
+        // Answers given on an earlier load are kept: this one starts with them.
+        expect(await tab.evaluate(readScores), `load ${k + 1}`).toEqual(
+          { score: '0 of 0', first: `first tries: 0 of ${k}`, name: k === 0 ? '' : student });
         const wrong = question.choices.find((c) => !question.right.includes(c.value));
         const right = question.choices.find((c) => question.right.includes(c.value));
         await tab.press('ArrowRight');
         if (k === 0) {
+          await tab.click('#student');
+          for (const key of student) await tab.press(key);
+          expect(await tab.evaluate(readPanel), 'typing the name').toMatchObject({ asking: true, kind: question.kind,
+            verdict: null });
+          expect(await tab.evaluate(() => ({ lecture: document.body.classList.contains('lecture'),
+            playing: document.getElementById('play').getAttribute('aria-pressed') })), 'typing the name')
+            .toEqual({ lecture: false, playing: 'false' });
+          expect((await tab.evaluate(readScores)).name).toBe(student);
           await tab.click(`#question button[data-value="${wrong.value}"]`);
-          expect(await tab.evaluate(readScores)).toEqual({ score: '0 of 1', first: 'first tries: 0 of 1' });
+          expect(await tab.evaluate(readScores)).toEqual({ score: '0 of 1', first: 'first tries: 0 of 1', name: student });
           await tab.press('ArrowLeft');
           await tab.press('ArrowRight');
         }
         await tab.click(`#question button[data-value="${right.value}"]`);
         expect(await tab.evaluate(readScores)).toEqual(
-          { score: '1 of 1', first: `first tries: ${k === 0 ? 0 : 1} of 1` });
-        firsts.push(`Step ${expected.steps[question.step].label} (${question.kind}): ` +
-          `${k === 0 ? wrong.label : right.label}, ${k === 0 ? 'wrong' : 'right'}`);
+          { score: '1 of 1', first: `first tries: ${k === 0 ? '0 of 1' : '1 of 2'}`, name: student });
+        firsts.set(question, k === 0 ? { label: wrong.label, right: false } : { label: right.label, right: true });
         await tab.click('#copy-results');
-        const results = await tab.evaluate(() => document.getElementById('results').textContent);
-        expect(results.split('\n'), `the results after question ${k + 1}`).toEqual([
-          `Practice results: ${title} (trace ${fingerprintOf(lines)})`, firsts[k],
-          `First tries: ${k === 0 ? 0 : 1} of 1 right`]);
+        expect(await tab.evaluate(readResults), `the results after question ${k + 1}`).toEqual(
+          resultsFor({ title, lines, name: student, questions, expected, firsts }));
       }
     });
 
     if (keptRuns.includes(name)) {
+      // Kept in the browser for the trace: a reload or the page opened again
+      // asks the same question, but its first try stays. Start again clears
+      // the first tries kept and the scores, and the results say it was pressed.
+      test('a reload gives no second first try; Start again clears them, and the results say so', async ({ tab }) => {
+        await openWithNoneKept(tab, `${url}?practice`);
+        const questions = await tab.evaluate(readQuestions);
+        const [first] = questions;
+        const title = await tab.evaluate(() => document.querySelector('h1').textContent.replace(/: the trace, step by step$/, ''));
+        const before = expected.steps[first.step - 1].label;
+        const wrong = first.choices.find((c) => !first.right.includes(c.value));
+        const right = first.choices.find((c) => first.right.includes(c.value));
+        const answer = async (choice) => {
+          expect(await tab.evaluate(goToStep, before)).toBe(`s${before}`);
+          await tab.press('ArrowRight');
+          await tab.click(`#question button[data-value="${choice.value}"]`);
+        };
+        await answer(wrong);
+        expect(await tab.evaluate(readScores)).toMatchObject({ score: '0 of 1', first: 'first tries: 0 of 1' });
+        expect(await tab.evaluate(readNotKept), 'where the browser keeps them').toBe(null);
+        await tab.reload();
+        expect(await tab.evaluate(readScores), 'reloaded').toMatchObject({ score: '0 of 0', first: 'first tries: 0 of 1' });
+        await answer(right);
+        expect(await tab.evaluate(readScores)).toMatchObject({ score: '1 of 1', first: 'first tries: 0 of 1' });
+        await tab.goto('about:blank');
+        await tab.goto(`${url}?practice`);
+        expect(await tab.evaluate(readScores), 'opened again').toMatchObject({ score: '0 of 0', first: 'first tries: 0 of 1' });
+        await answer(right);
+        await tab.click('#start-again');
+        expect(await tab.evaluate(readScores), 'started again').toMatchObject({ score: '0 of 0', first: 'first tries: 0 of 0' });
+        await tab.reload();
+        expect(await tab.evaluate(readScores), 'started again, reloaded').toMatchObject(
+          { score: '0 of 0', first: 'first tries: 0 of 0' });
+        await tab.click('#copy-results');
+        expect(await tab.evaluate(readResults), 'the results after Start again').toEqual(
+          resultsFor({ title, lines, name: '', again: 1, questions, expected, firsts: new Map() }));
+        // A first try after it is a first try again; the results shown follow.
+        await answer(right);
+        expect(await tab.evaluate(readScores)).toMatchObject({ score: '1 of 1', first: 'first tries: 1 of 1' });
+        await tab.click('#start-again');
+        expect(await tab.evaluate(readResults), 'the results after Start again twice').toEqual(
+          resultsFor({ title, lines, name: '', again: 2, questions, expected, firsts: new Map() }));
+      });
+
       // After an answer the focus is on the verdict, however the answer was
       // given; after a question passed by, on next. Never on the page's body.
       test('the focus after an answer, by key, by Tab and Enter or Space, by a click, and after a question passed by',

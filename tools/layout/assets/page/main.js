@@ -2,7 +2,7 @@ import { state } from './state.js';
 import { traceList, lines } from './trace.js';
 import { figure, fit, fitScale, setScale, zoomIn, zoomOut } from './picture.js';
 import { mapPane } from './heap.js';
-import { practiceButton, answer, chooseNumber, copyResults, togglePractice } from './practice.js';
+import { practiceButton, answer, chooseNumber, copyResults, startAgain, togglePractice } from './practice.js';
 import { buildFrames, drawStoryboard, readChosenFrames, showFrameChoices } from './print.js';
 import { show, showAddress, go, firstStep, lastStep, togglePlay, hideButton, toggleHiding, toggleLecture, narrow,
   view, viewButtons } from './navigation.js';
@@ -52,6 +52,7 @@ document.getElementById('zoom-out').addEventListener('click', zoomOut);
 document.getElementById('fit').addEventListener('click', fit);
 practiceButton.addEventListener('click', togglePractice);
 document.getElementById('copy-results').addEventListener('click', copyResults);
+document.getElementById('start-again').addEventListener('click', startAgain);
 document.getElementById('lecture').addEventListener('click', toggleLecture);
 for (const [name, button] of Object.entries(viewButtons)) button.addEventListener('click', () => view(name));
 window.addEventListener('hashchange', showAddress);
@@ -86,12 +87,14 @@ const keys = {
 for (let k = 1; k <= 9; ++k) keys[k] = chooseNumber(k);
 // + is a shifted key on many keyboards.
 const shifted = { ArrowRight: sideways(1), ArrowLeft: sideways(-1), '+': zoomIn };
-// One exception to the rule: space on a question's choice presses that choice.
+// Two exceptions to the rule: in the name field every key types, and space
+// on a question's choice presses that choice.
+const typing = (target) => target instanceof HTMLInputElement && target.type === 'text';
 const choosing = (event) => event.key === ' ' && event.target instanceof Element &&
   event.target.matches('#question button[data-value]');
 document.addEventListener('keydown', (event) => {
   const action = (event.shiftKey ? shifted : keys)[event.key];
-  if (!action || event.altKey || event.ctrlKey || event.metaKey || choosing(event)) return;
+  if (!action || event.altKey || event.ctrlKey || event.metaKey || typing(event.target) || choosing(event)) return;
   if (action() !== false) event.preventDefault();
 });
 

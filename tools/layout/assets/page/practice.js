@@ -11,10 +11,9 @@ const questionBox = document.getElementById('question');
 const verdict = document.getElementById('verdict');
 const score = document.getElementById('score');
 // Each question by the step, from 1, it comes before.
-export const questionAt = new Map(Array.from(document.querySelectorAll('template.question'),
-  (template) => [Number(template.dataset.step) + 1, template]));
-const results = new Map(); // each question's latest answer, right or not
-const firstTries = new Map(); // each question's first answer: its words, and whether right
+const questions = [...document.querySelectorAll('template.question')];
+export const questionAt = new Map(questions.map((template) => [Number(template.dataset.step) + 1, template]));
+const latest = new Map(); // each question's latest answer, right or not, on this load
 const firstTriesText = document.getElementById('first-tries');
 const nextButton = document.getElementById('next');
 const sheet = document.styleSheets[0];
@@ -82,8 +81,10 @@ export function answer(value) {
   const chosen = template.content.querySelector(`button[data-value="${value}"]`);
   if (!right && !chosen && template.dataset.other === undefined) return;
   const words = chosen ? chosen.lastChild.textContent.trim() : clickedWords(value);
-  results.set(template, right);
-  if (!firstTries.has(template)) firstTries.set(template, { words, right });
+  latest.set(template, right);
+  change((record) => {
+    record.firstTries[questionKey(template)] ??= { words, right };
+  });
   endQuestion(true);
   show(target);
   verdict.dataset.right = String(right);
@@ -91,25 +92,111 @@ export function answer(value) {
   verdict.textContent = (right ? 'Right. ' : `Not right. ${wrong} `) + template.dataset.why;
   verdict.hidden = false;
   verdict.focus();
-  score.textContent = [...results.values()].filter(Boolean).length + ' of ' + results.size;
-  firstTriesText.textContent = 'first tries: ' + firstTryScore();
 }
-const firstTryScore = () => [...firstTries.values()].filter((first) => first.right).length + ' of ' + firstTries.size;
 
-// What a learner hands in: the run, by its title and its trace's
-// fingerprint; each question answered, by its step and kind, with the first
-// answer and whether it was right; and the first-try score. Put on the
+// The first tries, the learner's name and how often Start again was
+// pressed, kept in the browser for this trace, so that a reload or the page
+// opened again gives no second first try. Nothing leaves the browser. Where
+// it refuses the page its storage, they last as long as the page, which
+// then says so.
+const panelData = panel.dataset;
+const storeKey = `checked-arrays practice ${panelData.fingerprint}`;
+const notKept = document.getElementById('not-kept');
+const student = document.getElementById('student');
+let storage = null;
+try {
+  storage = window.localStorage;
+  // A browser may give the page its storage, and then refuse every write.
+  storage.setItem(`${storeKey} probe`, '');
+  storage.removeItem(`${storeKey} probe`);
+} catch {
+  storage = null;
+}
+const questionKey = (template) => `${template.dataset.step} ${template.dataset.kind}`;
+let kept = { name: '', firstTries: {}, startedAgain: 0 };
+// What the page last stored, from this load or another; a record spoilt is
+// taken for what it still holds.
+function readKept() {
+  let stored = null;
+  try {
+    stored = JSON.parse(storage?.getItem(storeKey) ?? 'null');
+  } catch {
+    // spoilt: as good as none
+  }
+  if (!stored || typeof stored !== 'object') return;
+  const firstTries = {};
+  for (const [key, first] of Object.entries(stored.firstTries ?? {})) {
+    if (typeof first?.words === 'string' && typeof first.right === 'boolean') firstTries[key] = first;
+  }
+  kept = { name: typeof stored.name === 'string' ? stored.name : '', firstTries,
+    startedAgain: Number.isInteger(stored.startedAgain) && stored.startedAgain > 0 ? stored.startedAgain : 0 };
+}
+// Read again before each change, so that a first try given in another
+// window of the same trace stays the first.
+function change(edit) {
+  if (storage) readKept();
+  edit(kept);
+  try {
+    storage?.setItem(storeKey, JSON.stringify(kept));
+  } catch {
+    storage = null;
+  }
+  drawKept();
+}
+function drawKept() {
+  notKept.hidden = storage !== null;
+  score.textContent = [...latest.values()].filter(Boolean).length + ' of ' + latest.size;
+  firstTriesText.textContent = 'first tries: ' + firstTryScore();
+  if (student.value !== kept.name && document.activeElement !== student) student.value = kept.name;
+  if (!resultsBox.hidden) resultsBox.textContent = resultsText();
+}
+const firstTryOf = (template) => kept.firstTries[questionKey(template)];
+function firstTryScore() {
+  const firsts = questions.map(firstTryOf).filter(Boolean);
+  return firsts.filter((first) => first.right).length + ' of ' + firsts.length;
+}
+// Start again clears the first tries and the scores, and says so in the
+// results from then on: a teacher sees that the first tries there may not
+// be the learner's very first.
+export function startAgain() {
+  latest.clear();
+  change((record) => {
+    record.firstTries = {};
+    record.startedAgain += 1;
+  });
+}
+student.addEventListener('input', () => change((record) => {
+  record.name = student.value;
+}));
+window.addEventListener('storage', (event) => {
+  if (event.key !== storeKey && event.key !== null) return;
+  readKept();
+  drawKept();
+});
+
+// What a learner hands in, for a teacher to mark: the run, by its title and
+// its trace's fingerprint; the learner's name; whether Start again was
+// pressed, and whether the browser kept the first tries; every question in
+// order, by its step, kind and words, with the first answer and whether it
+// was right, or that it has none yet; and the first-try score. Put on the
 // clipboard where the browser lets the page, and shown for copying by hand.
-const panelData = document.getElementById('practice-panel').dataset;
 const resultsBox = document.getElementById('results');
 function resultsText() {
-  const asked = [...document.querySelectorAll('template.question')].filter((template) => firstTries.has(template));
+  const name = kept.name.trim();
+  const again = kept.startedAgain;
+  const answered = questions.filter(firstTryOf).length;
   return [`Practice results: ${panelData.run} (trace ${panelData.fingerprint})`,
-    ...asked.map((template) => {
-      const { words, right } = firstTries.get(template);
-      return `Step ${labels[Number(template.dataset.step)]} (${template.dataset.kind}): ${words}, ${right ? 'right' : 'wrong'}`;
+    `Name: ${name || 'not given'}`,
+    ...(again ? [`Start again was pressed ${again === 1 ? 'once: the first tries before it were'
+      : `${again} times: the first tries before the last time were`} cleared.`] : []),
+    ...(storage ? [] : [notKept.textContent]),
+    ...questions.flatMap((template, k) => {
+      const first = firstTryOf(template);
+      return [`${k + 1}. Step ${labels[Number(template.dataset.step)]} (${template.dataset.kind}): ` +
+        template.content.querySelector('.ask').textContent,
+      first ? `   First answer: ${first.words}, ${first.right ? 'right' : 'wrong'}` : '   Not answered'];
     }),
-    `First tries: ${firstTryScore()} right`].join('\n');
+    `First tries: ${firstTryScore()} right; ${answered} of ${questions.length} questions answered`].join('\n');
 }
 export function copyResults() {
   const text = resultsText();
@@ -117,6 +204,9 @@ export function copyResults() {
   resultsBox.hidden = false;
   navigator.clipboard?.writeText(text).catch(() => {});
 }
+// On load, what an earlier load kept.
+readKept();
+drawKept();
 export function togglePractice() {
   state.practising = !state.practising;
   practiceButton.setAttribute('aria-pressed', String(state.practising));
