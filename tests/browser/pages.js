@@ -152,15 +152,26 @@ export const snapshot = (tab) => tab.evaluate(readPage);
 // will land.
 // Goes to a step by the page's address, without loading the page again:
 // the page's own hashchange listener, added first, has shown it by the
-// time this one hears the change. Gives the current trace item's id.
+// time this one hears the change. Gives the current trace item's id. The
+// page rewrites its address to the step shown only once the learner stays
+// there: an address that still names the step asked for, while the page
+// shows another, is first set to none.
 export const goToStep = (label) => new Promise((resolve) => {
-  const current = () => resolve(document.querySelector('#trace li.current')?.id);
-  if (location.hash === `#${label}`) {
-    current();
+  const current = () => document.querySelector('#trace li.current')?.id;
+  if (current() === `s${label}`) {
+    resolve(current());
     return;
   }
-  addEventListener('hashchange', current, { once: true });
-  location.hash = label;
+  const go = () => {
+    addEventListener('hashchange', () => resolve(current()), { once: true });
+    location.hash = label;
+  };
+  if (location.hash === `#${label}`) {
+    addEventListener('hashchange', go, { once: true });
+    location.hash = '';
+  } else {
+    go();
+  }
 });
 
 export const twoFrames = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));

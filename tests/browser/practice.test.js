@@ -4,7 +4,7 @@
 // the score and the step shown after it; the first tries kept in the
 // browser, and the results a teacher marks.
 import { expect, test } from './fixture.js';
-import { checkAgainstTrace, expectNoProblems, framesDrawn, pageOf, sizes, snapshot } from './pages.js';
+import { checkAgainstTrace, expectNoProblems, framesDrawn, goToStep, pageOf, sizes, snapshot } from './pages.js';
 import { expectedSteps, printed } from './trace.js';
 
 const practiceRuns = ['4x2', '3x5', '3x3', '2x1', 'allocation_7_fails', '64x64'];
@@ -121,19 +121,6 @@ function fingerprintOf(lines) {
   }
   return hash.toString(16).padStart(16, '0').slice(0, 8);
 }
-
-// Goes to a step by the page's address, without loading the page again:
-// the page's own hashchange listener, added first, has shown it by the
-// time this one hears the change. Gives the current trace item's id.
-const goToStep = (label) => new Promise((resolve) => {
-  const current = () => resolve(document.querySelector('#trace li.current')?.id);
-  if (location.hash === `#${label}`) {
-    current();
-    return;
-  }
-  addEventListener('hashchange', current, { once: true });
-  location.hash = label;
-});
 
 const currentLine = () => [...document.querySelectorAll('#trace li')].findIndex((li) => li.classList.contains('current')) + 1;
 
@@ -479,9 +466,11 @@ for (const name of practiceRuns) {
             await framesDrawn(tab);
             await tab.click(`#figure #${question.right[0]} > rect:not(.halo)`);
           };
-          const clickLine = ({ question }) => {
+          // The question's panel takes room from the panes, which settle in the next frame.
+          const clickLine = async ({ question }) => {
             const k = Number(question.right[0].slice(1));
-            return tab.click(`#trace ol:nth-of-type(${Math.floor(k / 128) + 1}) > li:nth-child(${(k % 128) + 1})`);
+            await framesDrawn(tab);
+            await tab.click(`#trace ol:nth-of-type(${Math.floor(k / 128) + 1}) > li:nth-child(${(k % 128) + 1})`);
           };
           const fromChoice = async () => {
             await tab.press('Tab');
