@@ -207,7 +207,7 @@ std::vector<std::tuple<std::string, Statement, std::size_t, std::size_t>> torn_d
             {"gap", Statement::element, 1, 0},
             {"row-object", Statement::fill, 0, 0},
             {"origin-line", Statement::fill, 0, 1},
-            {"one-piece", Statement::write, 1, 0},
+            {"one-piece", Statement::row_object, 1, 0},
             {"value", Statement::value, 1, 1},
             {"first-release", Statement::array_destroyed, 0, 0},
             {"dangling", Statement::delete_block, 0, 0}};
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, Practice,
                                                        {"slot", Statement::new_row, 0, 0},
                                                        {"gap", Statement::element, 1, 0},
                                                        {"row-object", Statement::fill, 0, 0},
-                                                       {"one-piece", Statement::write, 1, 0},
+                                                       {"one-piece", Statement::row_object, 1, 0},
                                                        {"origin-line", Statement::fill, 1, 0},
                                                        {"value", Statement::element_out_of_range, 1, 1}}},
                                          // The row that failed is never built: no slot question for it.
@@ -389,15 +389,15 @@ TEST_P(PracticeAnswers, AreTheOnesTheTraceGives)
             EXPECT_NE(question.why.find(hex(blocks[r].front()) + ", " + after(past(r), r - 1)), std::string::npos)
                 << question.why;
             ASSERT_EQ(right_labels.size(), 1U);
-            if (question.ask.find("Where will") != std::string::npos) {
-                EXPECT_EQ(right_labels[0], "Wherever the allocator puts it") << where;
+            if (question.ask.find("where does it start?") != std::string::npos) {
+                EXPECT_EQ(right_labels[0], "Wherever the allocator put it") << where;
                 break;
             }
             // Asked again, of the gap the block before left.
             ASSERT_GE(r, 2U) << where;
             EXPECT_NE(question.ask.find("Row " + std::to_string(r - 1) + "'s block starts " +
-                                        after(past(r - 1), r - 2) + ". Will row " + std::to_string(r) +
-                                        "'s block also start " + after(past(r - 1), r - 1) + "?"),
+                                        after(past(r - 1), r - 2) + ". Does row " + std::to_string(r) +
+                                        "'s block, just allocated, also start " + after(past(r - 1), r - 1) + "?"),
                       std::string::npos)
                 << question.ask;
             EXPECT_NE(question.why.find(past(r) == past(r - 1) ? "the same gap" : "not the gap"), std::string::npos)
@@ -409,7 +409,8 @@ TEST_P(PracticeAnswers, AreTheOnesTheTraceGives)
             // Before the table's line, while nothing of row 0 exists.
             EXPECT_EQ(shown, 0U) << where;
             EXPECT_TRUE(line.starts_with("[2] ")) << where;
-            EXPECT_EQ(right_labels, std::vector<std::string>{"Row object first; block's addresses printed first"});
+            ASSERT_EQ(right_labels.size(), 1U);
+            EXPECT_TRUE(right_labels[0].starts_with("Row object first; block's address")) << right_labels[0];
             break;
         case Kind::slot:
             // Before the row is built: the table's line, and rows 0 to r - 1's objects, shown.
@@ -419,24 +420,20 @@ TEST_P(PracticeAnswers, AreTheOnesTheTraceGives)
             ASSERT_EQ(right_labels.size(), 1U);
             EXPECT_TRUE(right_labels[0].starts_with("nullptr")) << right_labels[0];
             break;
-        case Kind::row_object:
-        case Kind::one_piece: {
-            // The fill line it is asked before; the one-piece question, before the write that line follows.
-            EXPECT_EQ(printed, question.kind == Kind::row_object) << where;
+        case Kind::row_object: {
             ASSERT_TRUE(line.starts_with("main ")) << where;
             const auto row = static_cast<std::size_t>(std::find(objects.begin(), objects.end(), address_in(line, 1)) -
                                                       objects.begin());
-            if (question.kind == Kind::row_object) {
-                const std::vector<layout::Role> object{{.kind = RoleKind::row, .row = row}};
-                EXPECT_EQ(right_roles, object) << where;
-            } else {
-                EXPECT_EQ(row, 1U) << where;
-                EXPECT_EQ(address_in(line), blocks[1].front()) << where;
-                ASSERT_EQ(right_labels.size(), 1U);
-                EXPECT_TRUE(right_labels[0].starts_with("Yes: ")) << right_labels[0];
-            }
+            const std::vector<layout::Role> object{{.kind = RoleKind::row, .row = row}};
+            EXPECT_EQ(right_roles, object) << where;
             break;
         }
+        case Kind::one_piece:
+            // Before row 1's object's line, the one whose caption says what a built-in array would be.
+            ASSERT_EQ(objects.size() >= 2 ? address_in(line) : 0, objects.size() >= 2 ? objects[1] : 1) << where;
+            ASSERT_EQ(right_labels.size(), 1U);
+            EXPECT_TRUE(right_labels[0].starts_with("Yes: ")) << right_labels[0];
+            break;
         case Kind::origin_line: {
             ASSERT_TRUE(line.starts_with("main ")) << where;
             const auto origin = static_cast<std::size_t>(std::find_if(lines.begin(), lines.end(),
@@ -529,6 +526,10 @@ TEST_P(PracticeAnswers, HoldBackWhatWouldGiveThemAway)
         case Kind::one_piece:
             held = {"offsets"};
             unsaid = "would lie";
+            // Nor has any caption before it said what a built-in array would be.
+            for (std::size_t k = 0; k < question.step; ++k) {
+                EXPECT_EQ(replay.steps()[k].caption.find("built-in"), std::string::npos) << where;
+            }
             break;
         case Kind::first_release:
             unsaid = "release()";

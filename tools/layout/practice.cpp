@@ -210,7 +210,7 @@ Question row_object_question(const Replay& replay, const Lines& lines, std::size
     Question question{
         .step = k,
         .kind = Question::Kind::row_object,
-        .ask = "This line prints the address of the element main has just written, and beside it the "
+        .ask = "The next line prints the address of the element main has just written, and beside it the "
                "address of another piece. Which piece's? Click it in the picture, or choose:",
         .right = {piece_value(replay.row_piece(r))},
         .why = cell + " is in " + row_name(r) + ", so main prints &a[" + number + "], the address of row object " +
@@ -279,7 +279,7 @@ Question value_question(const Replay& replay, const Lines& lines, std::size_t k)
         Question question{.step = k,
                           .kind = Question::Kind::value,
                           .ask = "What will a" + cell + " print?",
-                          .why = "main wrote 1 into every element, " + cell + " with a" + cell + " = 1; just before " +
+                          .why = "main wrote 1 into " + cell + " with a" + cell + " = 1 just before " +
                                  lines.name(lines.find(Statement::fill, read_row, read_column)) +
                                  " printed its address, and nothing has changed it since, so it prints 1.",
                           .hold = {std::string(page::hold_values)}};
@@ -379,51 +379,36 @@ Question still_given_back_question(const Replay& replay, std::size_t k)
     offer_words(question, capitalised(built_pieces) + ", but never " + object,
                 "if its block's allocation was the one that failed, " + object +
                     " had been allocated, and the new-expression gives it back because its constructor threw.");
-    offer_words(question, capitalised(built_pieces) + ", and " + row_name(built) + "'s block too",
+    offer_words(question, capitalised(built_pieces) + ", and " + row_name(built) + "'s block if made",
                 row_name(built) + "'s block was never allocated: either its row object's allocation failed, or the "
                                   "block's own did.");
     return question;
 }
 
-// Asked before row 0 is built, while every slot is nullptr, and before
-// row 1, while slot 0 holds its row. Every slot not yet set is held back,
-// since any of them would give the answer.
+// Asked before row 0 is built, while every slot is nullptr: each of them
+// is held back, since any would give the answer.
 Question slot_question(const Replay& replay, const Lines& lines, std::size_t k)
 {
-    const std::size_t r = replay.steps()[k].row;
-    const std::string number = std::to_string(r);
     const std::string columns = std::to_string(replay.trace().columns);
     const std::string rows = count_text(rows_asked(replay.trace()), "n");
-    const std::string store = "rows[" + number + "] = new Array1D(" + columns + ")";
     Question question{.step = k,
                       .kind = Question::Kind::slot,
-                      .ask = r == 0 ? "Array2D's constructor is about to build row 0. What does slot 0 of the row "
-                                      "table hold now?"
-                                    : "Row 0 is built, and slot 0 holds its row object's address. What does slot 1 "
-                                      "hold now?",
-                      .why = "The () of new Array1D*[" + rows + "]() made every slot nullptr. Slot " + number +
-                             " keeps it until " + store + " stores row object " + number + "'s address, at " +
-                             lines.step_name(lines.find(Statement::store, r)) + "."};
-    for (std::size_t s = r; s < replay.band_count(); ++s) {
-        question.hold.push_back(piece_value(replay.slot_piece(s)));
+                      .ask = "Array2D's constructor is about to build row 0. What does slot 0 of the row table hold "
+                             "now?",
+                      .why = "The () of new Array1D*[" + rows +
+                             "]() made every slot nullptr. Slot 0 keeps it until "
+                             "rows[0] = new Array1D(" +
+                             columns + ") stores row object 0's address, at " +
+                             lines.step_name(lines.find(Statement::store, 0)) + "."};
+    for (std::size_t r = 0; r < replay.band_count(); ++r) {
+        question.hold.push_back(piece_value(replay.slot_piece(r)));
     }
-    const std::string block =
-        "a slot points to a row object, never to a block, and " + row_name(r) + " has no block yet.";
-    if (r == 0) {
-        offer_words(question, "nullptr: the () cleared every slot");
-        offer_words(question, "Row object 0's address, stored already", "row object 0 is not even allocated yet.");
-        offer_words(question, "Whatever bytes that memory held before",
-                    "only an allocation without () leaves old bytes in place; this one has the ().");
-        offer_words(question, "Row 0's block's address, for its data", block);
-        return question;
-    }
-    const std::string before = std::to_string(r - 1);
-    offer_words(question, "nullptr, still: the () set it so");
-    offer_words(question, "Row object " + number + "'s address, set in advance",
-                "row object " + number + " is not allocated yet, and only a row built has its address stored.");
-    offer_words(question, "The same address as slot " + before,
-                "each slot gets its own row's object: slot " + before + " holds row object " + before + "'s.");
-    offer_words(question, "The address of " + row_name(r) + "'s block", block);
+    offer_words(question, "nullptr: the () cleared every slot");
+    offer_words(question, "Row object 0's address, stored already", "row object 0 is not even allocated yet.");
+    offer_words(question, "Whatever bytes that memory held before",
+                "only an allocation without () leaves old bytes in place; this one has the ().");
+    offer_words(question, "The address of row 0's block",
+                "a slot points to a row object, never to a block, and row 0 has no block yet.");
     return question;
 }
 
@@ -450,14 +435,16 @@ Question order_question(const Replay& replay, const Lines& lines, std::size_t k)
                              "). Only when the constructor has returned does row object 0's address go "
                              "into slot 0, and " +
                              lines.name(lines.find(Statement::row_object, 0)) + " prints it."};
-    offer_words(question, "Row object first; block's addresses printed first");
-    offer_words(question, "Block first; block's addresses printed first",
+    // Each half of the right answer in two of the four choices.
+    const std::string block = columns == 1 ? std::string("block's address") : std::string("block's addresses");
+    offer_words(question, "Row object first; " + block + " printed first");
+    offer_words(question, "Block first; " + block + " printed first",
                 "Array1D's constructor allocates the block, and a constructor runs in storage that is already "
                 "allocated: row object 0's.");
     offer_words(question, "Row object first; row object's address printed first",
                 "Array2D prints a row object's address only once new Array1D(" + size +
                     ") has handed it back, after the elements were printed.");
-    offer_words(question, "Both in one allocation; block's addresses printed first",
+    offer_words(question, "Both in one allocation; row object's address printed first",
                 "new Array1D(" + size + ") allocates the row object alone; the block comes from a new int[" + size +
                     "]() of its own.");
     return question;
@@ -488,17 +475,21 @@ Question gap_question(const Replay& replay, const Lines& lines, std::size_t k, s
         Question question{
             .step = k,
             .kind = Question::Kind::gap,
-            .ask = capitalised(block) + " starts " + block_from_last(trace, r - 1) + ". Will " + row_name(r) +
-                   "'s block also start " + from_block(kept, start, end, block) + "?",
+            .ask = capitalised(block) + " starts " + block_from_last(trace, r - 1) + ". Does " + row_name(r) +
+                   "'s block, just allocated, also start " + from_block(kept, start, end, block) + "?",
             .why = "Nothing in the program fixes where a block goes: the allocator chooses afresh at each new, and a "
                    "gap it left once it may or may not leave again. " +
-                   here + (same ? " That is the same gap as before." : " That is not the gap before.")};
+                   here +
+                   (same ? " That is the same gap as before, this time; nothing made it so."
+                         : " That is not the gap before.")};
         offer_words(question, "Perhaps; nothing in the program decides it");
         offer_words(question, "Yes: each new int[" + size + "]() keeps the same spacing",
                     "the program asks for the same " + counted(trace.columns, "int") +
                         " each time, but the place is up to the allocator, which may change its pattern.");
         offer_words(question, "No: the allocator never leaves one gap twice",
                     "an allocator often does leave the same gap, handing out room in order; nothing forbids it.");
+        offer_words(question, "Probably not: the gaps grow as the heap fills",
+                    "nothing makes the gaps grow: each is whatever room the allocator hands out.");
         return question;
     }
     Question question{
@@ -506,7 +497,7 @@ Question gap_question(const Replay& replay, const Lines& lines, std::size_t k, s
         .kind = Question::Kind::gap,
         .ask = capitalised(block) + ", of " + counted(trace.columns, "int") + ", takes the " + bytes(end - start) +
                " from " + address_text(start) + " to " + address_text(end - 1) + ": an int takes " + bytes(int_bytes) +
-               ". Where will " + row_name(r) + "'s block start?",
+               ". " + capitalised(row_name(r)) + "'s block has just been allocated: where does it start?",
         .why = "Where a block goes is the allocator's choice: nothing in the program fixes it, so only the line "
                "that prints its address tells, here " +
                lines.name(k) + ". " + here};
@@ -514,10 +505,12 @@ Question gap_question(const Replay& replay, const Lines& lines, std::size_t k, s
                 "new int[" + size +
                     "]() takes the room the allocator picks; no rule of the program puts it right after the last "
                     "block.");
-    offer_words(question, "Right after row object " + std::to_string(r) + ", just allocated",
+    offer_words(question, "Right after row object " + std::to_string(r) + ", allocated before it",
                 "the allocator need not put the two side by side, and the row object's own address is not printed "
                 "yet.");
-    offer_words(question, "Wherever the allocator puts it");
+    offer_words(question, "Wherever the allocator put it");
+    offer_words(question, "Somewhere above " + block + ", never below it",
+                "a later block can lie below an earlier one: the allocator may hand out room anywhere it has some.");
     offer_words(question, "At a fixed distance the program sets",
                 "the program asks only for " + counted(trace.columns, "int") +
                     "; how far apart the blocks lie is up to the allocator.");
@@ -586,7 +579,7 @@ Question one_piece_question(const Replay& replay, std::size_t k)
     offer_words(question, "Only if the allocator puts them there",
                 "a built-in array is one object, whether in a stack frame or from one new, so the allocator cannot "
                 "split it.");
-    offer_words(question, "No: the compiler pads each row to a boundary",
+    offer_words(question, "Yes, but with padding between the rows",
                 "an int row needs no padding: the rows of a built-in array follow one another with no gap.");
     return question;
 }
@@ -602,14 +595,17 @@ std::vector<Kind> kinds_at(const Trace& trace, const Step& step)
     case Statement::table:
         return built > 0 && trace.columns > 0 ? std::vector<Kind>{Kind::order} : std::vector<Kind>{};
     case Statement::new_row:
-        return step.row < built && step.row <= 1 ? std::vector<Kind>{Kind::slot} : std::vector<Kind>{};
+        return step.row == 0 && built > 0 ? std::vector<Kind>{Kind::slot} : std::vector<Kind>{};
     case Statement::element:
         if (step.column > 0) {
             return {Kind::next_element};
         }
         return step.row > 0 ? std::vector<Kind>{Kind::gap} : std::vector<Kind>{};
-    case Statement::write:
-        return step.row == 1 && step.column == 0 ? std::vector<Kind>{Kind::one_piece} : std::vector<Kind>{};
+    case Statement::row_object:
+        // Before the caption that says a built-in array would be one block;
+        // only where the trace tells how many rows main asked for.
+        return step.row == 1 && trace.columns > 0 && rows_asked(trace) ? std::vector<Kind>{Kind::one_piece}
+                                                                       : std::vector<Kind>{};
     case Statement::fill:
         return {Kind::row_object, Kind::origin_line};
     case Statement::value:
