@@ -647,7 +647,7 @@ TEST(Page, EscapesWhatItQuotes)
     EXPECT_EQ(layout::escaped(R"(<b a="1">&</b>)"), "&lt;b a=&quot;1&quot;&gt;&amp;&lt;/b&gt;");
     // The heading quotes the index message.
     const std::string page = page_of(layout::parse(joined(trace_lines(1, 2, base64))));
-    EXPECT_NE(page.find("stopped by &quot;Out of index range&quot;\n<div id=\"views\""), std::string::npos);
+    EXPECT_NE(page.find("stopped by &quot;Out of index range&quot;</p>"), std::string::npos);
 }
 
 // Half a MiB over 5 holds the practice questions beside the steps.

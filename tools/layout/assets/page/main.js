@@ -52,7 +52,11 @@ document.getElementById('zoom-out').addEventListener('click', zoomOut);
 document.getElementById('fit').addEventListener('click', fit);
 practiceButton.addEventListener('click', togglePractice);
 document.getElementById('copy-results').addEventListener('click', copyResults);
-document.getElementById('start-again').addEventListener('click', startAgain);
+// Starting again starts at the first step, where the first question comes.
+document.getElementById('start-again').addEventListener('click', () => {
+  startAgain();
+  show(firstStep());
+});
 document.getElementById('lecture').addEventListener('click', toggleLecture);
 for (const [name, button] of Object.entries(viewButtons)) button.addEventListener('click', () => view(name));
 window.addEventListener('hashchange', showAddress);

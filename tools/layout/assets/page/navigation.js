@@ -52,7 +52,9 @@ export function show(n) {
   counter.textContent = labelAt(n) + ': ';
   // A link focused in the caption goes with it; the focus stays in the caption.
   const linkFocused = caption.contains(document.activeElement) && document.activeElement !== caption;
-  caption.replaceChildren(counter, step.caption, linkLines(first, again));
+  // In practice the lines ahead stay unread, in the caption's links too.
+  const linked = state.practising ? new Set([...again].filter((k) => k < n - 1)) : again;
+  caption.replaceChildren(counter, step.caption, linkLines(first, linked));
   if (linkFocused) caption.focus();
   hideAhead();
   // Every change made, the page is laid out once, for the scrolls.

@@ -7,6 +7,7 @@ import { holdBack } from './hold.js';
 // the step with the verdict once answered. The lines ahead stay hidden.
 export const practiceButton = document.getElementById('practice');
 const panel = document.getElementById('practice-panel');
+const summary = document.getElementById('summary');
 const questionBox = document.getElementById('question');
 const verdict = document.getElementById('verdict');
 const score = document.getElementById('score');
@@ -77,10 +78,14 @@ function clickedWords(value) {
 // line answers only a question that takes clicks.
 export function answer(value) {
   const { template, target } = state.asking;
-  const right = template.dataset.right.split(' ').includes(value);
+  const accepted = template.dataset.right.split(' ');
+  const right = accepted.includes(value);
   const chosen = template.content.querySelector(`button[data-value="${value}"]`);
   if (!right && !chosen && template.dataset.other === undefined) return;
-  const words = chosen ? chosen.lastChild.textContent.trim() : clickedWords(value);
+  // Any cell of a block stands for its block: a right click is given in the right choice's words.
+  const named = chosen ?? (right ? [...template.content.querySelectorAll('button[data-value]')]
+    .find((button) => accepted.includes(button.dataset.value)) : null);
+  const words = named ? named.lastChild.textContent.trim() : clickedWords(value);
   latest.set(template, right);
   change((record) => {
     record.firstTries[questionKey(template)] ??= { words, right };
@@ -192,7 +197,8 @@ function resultsText() {
     ...(storage ? [] : [notKept.textContent]),
     ...questions.flatMap((template, k) => {
       const first = firstTryOf(template);
-      return [`${k + 1}. Step ${labels[Number(template.dataset.step)]} (${template.dataset.kind}): ` +
+      const place = labels[Number(template.dataset.step)];
+      return [`${k + 1}. Before ${place.includes('.') ? 'step' : 'line'} ${place} (${template.dataset.kind}): ` +
         template.content.querySelector('.ask').textContent,
       first ? `   First answer: ${first.words}, ${first.right ? 'right' : 'wrong'}` : '   Not answered'];
     }),
@@ -212,6 +218,8 @@ export function togglePractice() {
   practiceButton.setAttribute('aria-pressed', String(state.practising));
   panel.hidden = !state.practising;
   main.classList.toggle('practising', state.practising);
+  // How the run ends would answer the last questions.
+  summary.hidden = state.practising;
   if (state.asking) endQuestion();
   hideVerdict();
   hideAhead();
