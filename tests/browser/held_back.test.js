@@ -109,11 +109,11 @@ const facts = {
     return {
       open: (shown, where) => {
         offsets.open(shown, where);
-        expect(shown.caption, where).not.toMatch(/would lie/);
+        expect(shown.caption, where).not.toMatch(/built-in|would lie/);
       },
       answered: (shown, where) => {
         offsets.answered(shown, where);
-        expect(shown.caption, where).toMatch(/would lie/);
+        expect(shown.caption, where).toMatch(/built-in/);
       },
     };
   },

@@ -82,7 +82,8 @@ function resultsFor({ title, lines, name, again = 0, notKept = null, questions, 
     ...(notKept ? [notKept] : []),
     ...questions.flatMap((question, k) => {
       const first = firsts.get(question);
-      return [`${k + 1}. Step ${expected.steps[question.step].label} (${question.kind}): ${question.ask}`,
+      const { label } = expected.steps[question.step];
+      return [`${k + 1}. Before ${label.includes('.') ? 'step' : 'line'} ${label} (${question.kind}): ${question.ask}`,
         first ? `   First answer: ${first.label}, ${first.right ? 'right' : 'wrong'}` : '   Not answered'];
     }),
     `First tries: ${right} of ${firsts.size} right; ${firsts.size} of ${questions.length} questions answered`];
@@ -177,7 +178,8 @@ function expectRightFromTrace(question, lines, expected) {
       const at = (text) => expected.steps.findIndex((s) => s.text === text);
       expect(at('new row 0')).toBeLessThan(at('new[] block 0'));
       expect(at(lines[1])).toBeLessThan(at(lines.find((line, k) => k > 0 && line.startsWith('[2] '))));
-      expect(rightLabels).toEqual(['Row object first; block\'s addresses printed first']);
+      expect(rightLabels).toHaveLength(1);
+      expect(rightLabels[0]).toMatch(/^Row object first; block's address(es)? printed first$/);
       break;
     }
     case 'gap': {
@@ -185,7 +187,7 @@ function expectRightFromTrace(question, lines, expected) {
       expect(step.printed && step.text.startsWith('[1] '), `step ${step.label}`).toBe(true);
       expect(question.why).toContain(`block starts at ${printed(step.text)[0]}`);
       expect(rightLabels).toHaveLength(1);
-      expect(rightLabels[0]).toBe(question.ask.includes('Where will') ? 'Wherever the allocator puts it'
+      expect(rightLabels[0]).toBe(question.ask.includes('where does it start?') ? 'Wherever the allocator put it'
         : 'Perhaps; nothing in the program decides it');
       break;
     }
@@ -197,8 +199,8 @@ function expectRightFromTrace(question, lines, expected) {
       break;
     }
     case 'one-piece':
-      // Asked before the first write to row 1.
-      expect(step.text, `step ${step.label}`).toBe('a[1][0] = 1');
+      // Asked before row 1's object's line, whose caption says what a built-in array would be.
+      expect(step.text, `step ${step.label}`).toBe(lines.filter((line) => line.startsWith('[2] '))[2]);
       expect(rightLabels).toHaveLength(1);
       expect(rightLabels[0]).toMatch(/^Yes: /);
       break;
