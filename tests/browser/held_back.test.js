@@ -38,6 +38,11 @@ function readShown() {
   return { pieces, figure, memory: words(document.getElementById('memory')), map: words(document.getElementById('map')),
     block: words(document.getElementById('one-block')), caption: document.getElementById('caption').textContent,
     legend: document.getElementById('legend').textContent,
+    summary: !document.getElementById('summary').hidden,
+    // The caption's links to lines after the step shown.
+    linksAhead: [...document.querySelectorAll('#caption a[href^="#"]')].map((link) => link.getAttribute('href'))
+      .filter((href) => document.getElementById(`s${href.slice(1)}`)?.compareDocumentPosition(
+        document.querySelector('#trace li.current')) === Node.DOCUMENT_POSITION_PRECEDING),
     asking: !document.getElementById('question').hidden };
 }
 
@@ -175,6 +180,9 @@ for (const name of runs) {
         await framesDrawn(tab);
         const open = await tab.evaluate(readShown);
         expect(open.asking, where).toBe(true);
+        // How the run ends, and the lines ahead, are no more in sight than in the trace.
+        expect(open.summary, where).toBe(false);
+        expect(open.linksAhead, where).toEqual([]);
         fact.open(open, where);
         await tab.click(`#question button[data-value="${question.right[0]}"]`);
         const answered = await tab.evaluate(readShown);

@@ -336,6 +336,8 @@ for (const name of practiceRuns) {
         expect(await tab.evaluate(goToStep, before)).toBe(`s${before}`);
         for (const wrong of question.choices.filter((c) => !question.right.includes(c.value))) {
           await tab.press('ArrowRight');
+          // A click is aimed once the panes, which the question takes room from, have settled.
+          await framesDrawn(tab);
           await tab.click(`#question button[data-value="${wrong.value}"]`);
           const where = `${question.kind} at step ${expected.steps[question.step].label}, ${wrong.label}`;
           expect(wrong.because.startsWith(`You chose \u201c${wrong.label}\u201d: `), where).toBe(true);
@@ -438,6 +440,7 @@ for (const name of practiceRuns) {
         await answer(right);
         await tab.click('#start-again');
         expect(await tab.evaluate(readScores), 'started again').toMatchObject({ score: '0 of 0', first: 'first tries: 0 of 0' });
+        expect(await tab.evaluate(currentLine), 'started again, at the first step').toBe(1);
         await tab.reload();
         expect(await tab.evaluate(readScores), 'started again, reloaded').toMatchObject(
           { score: '0 of 0', first: 'first tries: 0 of 0' });
