@@ -741,17 +741,26 @@ std::vector<Question> questions(const Replay& replay)
     Draw order(replay, "the order of the choices");
     std::map<Kind, std::size_t> times; // each kind's questions so far
     std::set<std::string> asked;       // their words, numbers aside
+    // A kind's words change, if at all, in the order of the run: once one of
+    // its questions repeats words asked before, it has nothing new to ask,
+    // and is not worked out again at each of a long run's steps.
+    std::set<Kind> spent;
     std::vector<Question> out;
     for (std::size_t k = 0; k < replay.steps().size(); ++k) {
         // The first of the step's kinds that asks something not asked yet.
         for (const Kind kind : kinds_at(replay.trace(), replay.steps()[k])) {
-            Question question = asked_at(replay, lines, kind, k, times[kind]);
-            if (asked.insert(without_numbers(question.ask)).second) {
-                ++times[kind];
-                shuffle(question, order);
-                out.push_back(std::move(question));
-                break;
+            if (spent.contains(kind)) {
+                continue;
             }
+            Question question = asked_at(replay, lines, kind, k, times[kind]);
+            if (!asked.insert(without_numbers(question.ask)).second) {
+                spent.insert(kind);
+                continue;
+            }
+            ++times[kind];
+            shuffle(question, order);
+            out.push_back(std::move(question));
+            break;
         }
     }
     // Arithmetic is the least of the lesson: the last of it goes until it
