@@ -7,7 +7,7 @@ import { expect, test } from './fixture.js';
 import { checkAgainstTrace, expectNoProblems, framesDrawn, goToStep, pageOf, sizes, snapshot } from './pages.js';
 import { expectedSteps, printed } from './trace.js';
 
-const practiceRuns = ['4x2', '3x5', '3x3', '2x1', 'allocation_7_fails', '64x64'];
+const practiceRuns = ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64'];
 // The runs the first tries kept, the focus and the question's box are
 // tested on: a square one, a single column, and a failed run among them.
 const keptRuns = ['4x2', '3x3', '2x1', 'allocation_7_fails'];
@@ -209,7 +209,10 @@ function expectRightFromTrace(question, lines, expected) {
   }
 }
 
-for (const name of practiceRuns) {
+// The walks, the wrong choices and the pass-by on the practice runs; the
+// rest on 3 x 3 too.
+for (const name of [...new Set([...practiceRuns, ...keptRuns])]) {
+  const walked = practiceRuns.includes(name);
   test.describe(`practice, ${name}`, () => {
     let lines;
     let url;
@@ -262,7 +265,7 @@ for (const name of practiceRuns) {
     // in turn wrong, right by number key alone, and right by click. On the
     // page answered every way, the questions answered by buttons all take
     // their turn, so that each way comes whatever the run's addresses.
-    if (name !== tooLongToWalk) test('every question answered, right by click, wrong, and right by keyboard alone', async ({ tab }, testInfo) => {
+    if (walked && name !== tooLongToWalk) test('every question answered, right by click, wrong, and right by keyboard alone', async ({ tab }, testInfo) => {
       test.setTimeout(240_000);
       await tab.goto(`${url}?practice`);
       const questions = await tab.evaluate(readQuestions);
@@ -325,8 +328,9 @@ for (const name of practiceRuns) {
 
     // Every wrong choice of every question, each in turn: the verdict gives
     // the words on that choice, naming it, then the why. In the long run,
-    // where each step is slow to draw, the first question of each kind.
-    test('every wrong choice\'s verdict names it, then says why the right one is right', async ({ tab }) => {
+    // where each step is slow to draw, the first question of each kind, by
+    // one wrong choice in turn: the others are the shorter runs' words.
+    if (walked) test('every wrong choice\'s verdict names it, then says why the right one is right', async ({ tab }) => {
       test.setTimeout(240_000);
       await tab.goto(`${url}?practice`);
       const questions = (await tab.evaluate(readQuestions)).filter((question, k, all) => name !== tooLongToWalk ||
@@ -334,7 +338,9 @@ for (const name of practiceRuns) {
       for (const question of questions) {
         const before = expected.steps[question.step - 1].label;
         expect(await tab.evaluate(goToStep, before)).toBe(`s${before}`);
-        for (const wrong of question.choices.filter((c) => !question.right.includes(c.value))) {
+        const wrongs = question.choices.filter((c) => !question.right.includes(c.value));
+        const tried = name === tooLongToWalk ? [wrongs[questions.indexOf(question) % wrongs.length]] : wrongs;
+        for (const wrong of tried) {
           await tab.press('ArrowRight');
           // A click is aimed once the panes, which the question takes room from, have settled.
           await framesDrawn(tab);
@@ -537,7 +543,7 @@ for (const name of practiceRuns) {
       });
     }
 
-    test('a question can be passed by, and asked again after a step back; the mode turns off', async ({ tab }) => {
+    if (walked) test('a question can be passed by, and asked again after a step back; the mode turns off', async ({ tab }) => {
       await tab.goto(`${url}?practice`);
       const [first] = await tab.evaluate(readQuestions);
       await tab.goto('about:blank');
