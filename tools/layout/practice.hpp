@@ -61,12 +61,11 @@ std::string fingerprint(const Replay& replay);
 // "dangling", "one-piece".
 std::string_view kind_name(Question::Kind kind);
 
-// Each kind once, where it first can be asked, then again at steps a
-// generator seeded from the trace picks, at least five steps after the
-// question before, where it asks something new: no two questions have the
-// same words, numbers aside. The same trace always gives the same
-// questions. At most one in four asks for an address by arithmetic. In the
-// order of their steps, each one's choices shuffled.
+// Each kind where it first can be asked, and again only where it asks
+// something new: no two questions have the same words, numbers aside. The
+// same trace always gives the same questions. At most one in four asks for
+// an address by arithmetic. In the order of their steps, each one's choices
+// shuffled by a draw seeded from the trace.
 std::vector<Question> questions(const Replay& replay);
 
 } // namespace layout
