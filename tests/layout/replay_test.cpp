@@ -418,7 +418,7 @@ TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
     says("13.1", "a[0][0] = 1; replaces its 0 with 1");
     says("14", "printf takes both addresses, &a[0][0] and &a[0]");
     says("14.1", "[0][1]: j moves along the row, and 1 replaces its 0");
-    says("15", "main prints [0][1]'s address beside row 0's object's");
+    says("15", "main prints [0][1]'s address beside row object 0's.");
     says("15.1", "[1][0]: row 0 is done, so i moves on to row 1");
     says("15.1", "a[1][0] reads slot 1 of the table, then that row object's data");
     says("22", "[1][1] back through both checked operators");
@@ -527,7 +527,8 @@ TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
     // With no row built, the operating system takes back the table alone.
     const std::string& ended = no_rows.steps().back().caption;
     EXPECT_EQ(ended.find("row objects"), std::string::npos) << ended;
-    EXPECT_NE(ended.find("the row table, the one piece main's array allocated"), std::string::npos) << ended;
+    EXPECT_NE(ended.find("and with it the row table, the one piece main's array allocated:"), std::string::npos)
+        << ended;
     EXPECT_NE(stopped.steps().back().caption.find("the row table, the row objects and their blocks"),
               std::string::npos);
 }

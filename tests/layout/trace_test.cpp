@@ -107,6 +107,7 @@ TEST_P(RefusedTrace, NamesTheLineAndWhatWasExpected)
         EXPECT_NE(std::string(error.what()).find(r.expected), std::string::npos) << error.what();
         EXPECT_EQ(std::string(error.what()).rfind("line " + std::to_string(r.line) + ": expected ", 0), 0U)
             << error.what();
+        EXPECT_EQ(wrong_form(error.what()), "") << error.what();
     }
 }
 
@@ -129,6 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "element [0][1] at " + hex(base64 + 0x8004)},
         Refused{"short_row", edited(6, ""), 6, "every row has 2 elements"},
         Refused{"long_row", edited(7, "[1]            " + hex(base64 + 0x8108)), 7, "row object line of row 1"},
+        // Rows of one element, said as one.
+        Refused{"short_row_of_one",
+                joined({"[2]   1000", "[1]            3000", "[2]   2000", "[2]   2040", "Out of index range"}), 4,
+                "an element line: every row has 1 element"},
+        Refused{"long_row_of_one",
+                joined({"[2]   1000", "[1]            3000", "[2]   2000", "[1]            3100", "[1]            3104",
+                        "[2]   2040"}),
+                5, "the row object line of row 1 after its 1 element"},
         Refused{"row_cut_short", truncated(3), 4, "row object line of row 0"},
         Refused{"fill_wrong_element", edited(15, "main   " + hex(e00) + " " + hex(row0)), 15, "fill line of [0][1]"},
         Refused{"fill_wrong_row", edited(14, "main   " + hex(e00) + " " + hex(base64 + 0x1040)), 14,

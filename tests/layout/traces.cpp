@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 
 namespace layout_tests {
@@ -160,6 +161,25 @@ std::string_view line_of(std::string_view text, std::size_t number)
         start = text.find('\n', start) + 1;
     }
     return text.substr(start, text.find('\n', start) - start);
+}
+
+std::string wrong_form(const std::string& text)
+{
+    static const std::regex always_wrong(
+        R"(\b1 (rows|slots|elements|ints|bytes|writes|frames|lines|steps|blocks|objects)\b|\ba 1\b|'s object's|)"
+        R"(\bamong it\b|\b([A-Za-z]+) \2\b)",
+        std::regex::icase);
+    if (std::smatch found; std::regex_search(text, found, always_wrong)) {
+        return found.str();
+    }
+    // A range of one or two said as one of more: "rows 0 to 0", "slots 0 to 1".
+    static const std::regex range(R"(\b(slot|row|line|element)s (\d+) to (\d+)\b)");
+    for (auto at = std::sregex_iterator(text.begin(), text.end(), range); at != std::sregex_iterator(); ++at) {
+        if (std::stoul((*at)[3]) <= std::stoul((*at)[2]) + 1) {
+            return at->str();
+        }
+    }
+    return "";
 }
 
 // The characters a frame marks as running, its lines joined by newlines.

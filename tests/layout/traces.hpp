@@ -71,6 +71,11 @@ std::vector<std::string> between(const std::string& text, const std::string& ope
 
 std::string_view line_of(std::string_view text, std::size_t number);
 
+// The first form in a text that no run's words may take, whatever the run:
+// "1 rows", "a 1", "object's object's", "among it", "slots 0 to 1", a word
+// said twice in a row; "" where there is none.
+std::string wrong_form(const std::string& text);
+
 // The characters a frame marks as running, its lines joined by newlines.
 std::string running_text(std::span<const layout::SourceFile> files, const layout::Frame& frame);
 

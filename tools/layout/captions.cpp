@@ -106,7 +106,7 @@ std::string new_table(const Trace& trace)
     if (failed_run(trace)) {
         out += "one slot per row, each set to nullptr by the (). This run failed while building " + row_name(n) +
                ", so the trace never shows how many slots there are: only " +
-               (n == 0 ? "slot 0 is" : "slots 0 to " + number(n) + " are") + " drawn.";
+               range_text("slot", "0", number(n), n + 1) + std::string(by_number(n + 1, " is", " are")) + " drawn.";
     } else if (n == 0) {
         out += "a table of no slots at all. Even so, new returns a real pointer, not nullptr: the table is an "
                "allocation of its own.";
@@ -131,8 +131,8 @@ std::string table(const Trace& trace)
 std::string new_failed_row(const Trace& trace, std::size_t k)
 {
     const std::string m = count_text(row_length(trace), "m");
-    return "The loop goes on to " + row_name(k) + ", and one of its two allocations fails. new Array1D(" + m +
-           ") asks for row object " + number(k) +
+    return (k == 0 ? "The loop starts at row 0" : "The loop goes on to " + row_name(k)) +
+           ", and one of its two allocations fails. new Array1D(" + m + ") asks for row object " + number(k) +
            "'s storage: either this allocation throws std::bad_alloc, or it succeeds and the block's "
            "allocation throws. The trace cannot tell which: either way nothing more is printed for " +
            row_name(k) + ".";
@@ -184,13 +184,15 @@ std::string row_unwound(std::size_t k)
            number(k) + " still holds nullptr, and the exception leaves the loop for catch (...).";
 }
 
-std::string element(std::size_t r, std::size_t k)
+std::string element(const Trace& trace, std::size_t r, std::size_t k)
 {
     if (k == 0) {
-        return r == 0 ? "new int[] has returned, so data holds the block's address and size is set. Array1D's "
-                        "constructor now prints the address of each element of its block: " +
-                            cell_name(r, k) + " is the block's start."
-                      : cell_name(r, k) + " is the start of " + row_name(r) + "'s block.";
+        return r == 0
+                   ? "new int[] has returned, so data holds the block's address and size is set. Array1D's "
+                     "constructor now prints the address of " +
+                         std::string(by_number(trace.columns, "its block's one element", "each element of its block")) +
+                         ": " + cell_name(r, k) + " is the block's start."
+                   : cell_name(r, k) + " is the start of " + row_name(r) + "'s block.";
     }
     if (k == 1) {
         return cell_name(r, k) + " is " + bytes(int_bytes) + " after " + cell_name(r, 0) +
@@ -260,7 +262,7 @@ std::string fill(std::size_t i, std::size_t j)
 {
     return i == 0 && j == 0 ? "printf takes both addresses, &a[0][0] and &a[0]: main prints the element's address "
                               "beside its row object's, both printed while the array was built."
-                            : "main prints " + cell_name(i, j) + "'s address beside " + row_name(i) + "'s object's.";
+                            : "main prints " + cell_name(i, j) + "'s address beside row object " + number(i) + "'s.";
 }
 
 std::string out_of_range(const Trace& trace, bool no_row)
@@ -275,10 +277,19 @@ std::string out_of_range(const Trace& trace, bool no_row)
 std::string process_ended(const Trace& trace)
 {
     // With no row built, the table is the only piece there is.
-    const std::string pieces = trace.rows.empty() ? "the row table, the one piece main's array allocated"
-                                                  : "the row table, the row objects and their blocks";
-    return "The process has ended. The operating system takes back all of its memory at once, " + pieces +
-           " among it: the program gave none of it back, and a's lifetime ended with the process.";
+    const std::size_t n = trace.rows.size();
+    const std::string pieces = n == 0   ? "the row table, the one piece main's array allocated"
+                               : n == 1 ? "the row table, row object 0 and its block"
+                                        : "the row table, the row objects and their blocks";
+    return "The process has ended. The operating system takes back all of its memory at once, and with it " + pieces +
+           ": the program gave none of it back, and a's lifetime ended with the process.";
+}
+
+// Why a failed constructor gives back what it built itself.
+std::string release_called()
+{
+    return "catch (...) in Array2D's constructor calls release(): no destructor will run for a, whose constructor "
+           "did not finish, so the constructor gives back what it built.";
 }
 
 std::string row_destroyed(const Trace& trace, std::size_t r)
@@ -288,18 +299,32 @@ std::string row_destroyed(const Trace& trace, std::size_t r)
     }
     const std::string deletes = "release() deletes row 0 first: Array1D's destructor runs, with this pointing at row "
                                 "object 0, and prints before it gives anything back.";
-    return failed_run(trace) ? "catch (...) in Array2D's constructor calls release(): no destructor will run for a, "
-                               "whose constructor did not finish, so the constructor gives back what it built. " +
-                                   deletes
-                             : deletes;
+    return failed_run(trace) ? release_called() + " " + deletes : deletes;
 }
 
-std::string delete_block(std::size_t r)
+std::string delete_block(const Trace& trace, std::size_t r)
 {
-    return r == 0 ? "Still inside the destructor, delete[] data gives row 0's block back to the "
-                    "allocator. Its ints are gone with it: the cells show no value now. data still holds "
-                    "the block's address: it dangles until the row object itself is given back."
-                  : "delete[] data gives " + row_name(r) + "'s block back, and data dangles.";
+    if (r > 0) {
+        return "delete[] data gives " + row_name(r) + "'s block back, and data dangles.";
+    }
+    const std::string contents = trace.columns == 0   ? "It held no ints, but it was an allocation all the same."
+                                 : trace.columns == 1 ? "Its int is gone with it: the cell shows no value now."
+                                                      : "Its ints are gone with it: the cells show no value now.";
+    return "Still inside the destructor, delete[] data gives row 0's block back to the allocator. " + contents +
+           " data still holds the block's address: it dangles until the row object itself is given back.";
+}
+
+std::string delete_table(const Trace& trace)
+{
+    const std::string back = "gives the row table back with delete[] rows, its slots with it";
+    if (!failed_run(trace)) {
+        return "Last, release() " + back +
+               ", with no line of its own: everything this program allocated has now been given back.";
+    }
+    // With no row built, nothing comes before the table.
+    return trace.rows.empty()
+               ? release_called() + " Every slot still holds nullptr, so release() deletes no row and " + back + "."
+               : "Last, release() " + back + ".";
 }
 
 std::string delete_row(std::size_t r)
@@ -335,7 +360,7 @@ std::string caption(const Trace& trace, Statement statement, std::size_t row, st
     case Statement::row_unwound:
         return row_unwound(row);
     case Statement::element:
-        return element(row, column);
+        return element(trace, row, column);
     case Statement::store:
         return store(trace, row);
     case Statement::row_object:
@@ -364,14 +389,11 @@ std::string caption(const Trace& trace, Statement statement, std::size_t row, st
     case Statement::row_destroyed:
         return row_destroyed(trace, row);
     case Statement::delete_block:
-        return delete_block(row);
+        return delete_block(trace, row);
     case Statement::delete_row:
         return delete_row(row);
     case Statement::delete_table:
-        return failed_run(trace)
-                   ? "Last, release() gives the row table back with delete[] rows, its slots with it."
-                   : "Last, release() gives the row table back with delete[] rows, its slots with it, with no "
-                     "line of its own: everything this program allocated has now been given back.";
+        return delete_table(trace);
     case Statement::rethrown:
         return "throw; passes std::bad_alloc on, out of Array2D's constructor. a's constructor never "
                "finished, so a was never constructed, and no destructor runs for it: that is why no Array2 "

@@ -222,7 +222,7 @@ Question row_object_question(const Replay& replay, const Lines& lines, std::size
               other == r ? "" : "the element main has just written, " + cell + ", is in " + row_name(r) + ".");
     }
     offer(question, "the row table", piece_value(Replay::table_piece),
-          "a[" + number + "] is a row object; the table only holds the row objects' addresses.");
+          "a[" + number + "] is a row object; the table holds not the object but its address, in slot " + number + ".");
     if (replay.trace().columns > 0) {
         offer(question, row_name(r) + "'s block", piece_value(replay.cell_piece(r, 0)),
               "&a[" + number + "] is the row object itself, not the block its data points to.");
@@ -251,15 +251,15 @@ Question origin_line_question(const Replay& replay, const Lines& lines, std::siz
         }
     }
     const std::string cell = cell_name(r, c);
-    Question question{.step = k,
-                      .kind = Question::Kind::origin_line,
-                      .ask =
-                          "Which earlier line printed the address of " + cell + "? Click it in the trace, or choose:",
-                      .right = {line_value(origin)},
-                      .why = cell + "'s address, " + address_text(replay.trace().rows[r].elements[c]) +
-                             ", was first printed on " + lines.name(origin) +
-                             ", where Array1D's constructor printed the elements of " + row_name(r) + "'s block.",
-                      .other = chose("{answer}", "that line did not print " + cell + "'s address first.")};
+    Question question{
+        .step = k,
+        .kind = Question::Kind::origin_line,
+        .ask = "Which earlier line printed the address of " + cell + "? Click it in the trace, or choose:",
+        .right = {line_value(origin)},
+        .why = cell + "'s address, " + address_text(replay.trace().rows[r].elements[c]) + ", was first printed on " +
+               lines.name(origin) + ", where Array1D's constructor printed " +
+               std::string(by_number(columns, "the one element", "the elements")) + " of " + row_name(r) + "'s block.",
+        .other = chose("{answer}", "that line did not print " + cell + "'s address first.")};
     for (const std::size_t line : offered) {
         offer(question, lines.name(line), line_value(line),
               line == origin ? "" : "it printed " + printed_by(replay.trace(), replay.steps()[line]) + ".");
@@ -273,7 +273,7 @@ Question value_question(const Replay& replay, const Lines& lines, std::size_t k)
     const std::string cell = cell_name(read_row, read_column);
     const std::string message = quoted(format::out_of_range);
     const Trace& trace = replay.trace();
-    const std::string block_new = "new int[" + std::to_string(trace.columns) + "]()";
+    const std::string block_new = "new int[" + count_text(row_length(trace), "m") + "]()";
     if (step.statement == Statement::value) {
         // Every cell holds what main wrote: any of them would give it.
         Question question{.step = k,
@@ -305,10 +305,15 @@ Question value_question(const Replay& replay, const Lines& lines, std::size_t k)
                       .why = why + ", prints " + message + " and ends the process with exit."};
     offer_words(question, "It prints " + message);
     const std::string index = std::to_string(no_row ? read_row : read_column);
+    const std::string refused = "the index " + index + " is refused first.";
+    // A run with no element wrote no 1, and may have made no block at all.
     offer_words(question, "It prints 1, the value main wrote",
-                "the read never happens: operator[] refuses the index " + index + " before it.");
+                std::string(trace.writes == 0 ? "this array has no element, so main wrote no 1; and " : "") +
+                    "the read never happens: operator[] refuses the index " + index + " before it.");
     offer_words(question, "It prints 0, from " + block_new,
-                "nothing is read, so no 0 either: the index " + index + " is refused first.");
+                trace.rows.empty()   ? "with no row, " + block_new + " never ran; and nothing is read: " + refused
+                : trace.columns == 0 ? block_new + " made no int to hold a 0; and nothing is read: " + refused
+                                     : "nothing is read, so no 0 either: " + refused);
     offer_words(question, "It prints whatever lies past the end",
                 "that is what an unchecked array would do; operator[] checks the index first.");
     return question;
@@ -354,10 +359,7 @@ Question still_given_back_question(const Replay& replay, std::size_t k)
     const std::string failed = std::to_string(built);
     const std::string object = "row object " + failed;
     // What release() gives back, then the case the trace cannot tell.
-    const std::string rows = built == 0   ? std::string()
-                             : built == 1 ? std::string("row 0")
-                             : built == 2 ? std::string("rows 0 and 1")
-                                          : "rows 0 to " + std::to_string(built - 1);
+    const std::string rows = built == 0 ? std::string() : range_text("row", "0", std::to_string(built - 1), built);
     const std::string given = rows.empty()
                                   ? std::string("the row table")
                                   : (built == 1 ? "row 0's block and row object, then the row table"
@@ -417,11 +419,9 @@ Question order_question(const Replay& replay, const Lines& lines, std::size_t k)
 {
     const std::size_t columns = replay.trace().columns;
     const std::string size = std::to_string(columns);
-    const std::string elements = columns == 1
-                                     ? lines.name(lines.find(Statement::element, 0, 0))
-                                     : "lines " + place_name(replay.steps()[lines.find(Statement::element, 0, 0)]) +
-                                           (columns == 2 ? " and " : " to ") +
-                                           place_name(replay.steps()[lines.find(Statement::element, 0, columns - 1)]);
+    const std::string elements =
+        range_text("line", place_name(replay.steps()[lines.find(Statement::element, 0, 0)]),
+                   place_name(replay.steps()[lines.find(Statement::element, 0, columns - 1)]), columns);
     Question question{.step = k,
                       .kind = Question::Kind::order,
                       .ask = "Once the table's address is printed, rows[0] = new Array1D(" + size +
@@ -430,8 +430,8 @@ Question order_question(const Replay& replay, const Lines& lines, std::size_t k)
                       .why = "new Array1D(" + size + ") first allocates row object 0's storage (" +
                              lines.step_name(lines.find(Statement::new_row, 0)) +
                              "); the constructor then runs in it, allocates the block (" +
-                             lines.step_name(lines.find(Statement::new_block, 0)) + ") and prints its elements (" +
-                             elements +
+                             lines.step_name(lines.find(Statement::new_block, 0)) + ") and prints its " +
+                             plural("element", columns) + " (" + elements +
                              "). Only when the constructor has returned does row object 0's address go "
                              "into slot 0, and " +
                              lines.name(lines.find(Statement::row_object, 0)) + " prints it."};
@@ -442,8 +442,8 @@ Question order_question(const Replay& replay, const Lines& lines, std::size_t k)
                 "Array1D's constructor allocates the block, and a constructor runs in storage that is already "
                 "allocated: row object 0's.");
     offer_words(question, "Row object first; row object's address printed first",
-                "Array2D prints a row object's address only once new Array1D(" + size +
-                    ") has handed it back, after the elements were printed.");
+                "Array2D prints a row object's address only once new Array1D(" + size + ") has handed it back, after " +
+                    std::string(by_number(columns, "the element was", "the elements were")) + " printed.");
     offer_words(question, "Both in one allocation; row object's address printed first",
                 "new Array1D(" + size + ") allocates the row object alone; the block comes from a new int[" + size +
                     "]() of its own.");
@@ -484,7 +484,7 @@ Question gap_question(const Replay& replay, const Lines& lines, std::size_t k, s
                          : " That is not the gap before.")};
         offer_words(question, "Perhaps; nothing in the program decides it");
         offer_words(question, "Yes: each new int[" + size + "]() keeps the same spacing",
-                    "the program asks for the same " + counted(trace.columns, "int") +
+                    "the program asks for " + counted(trace.columns, "int") +
                         " each time, but the place is up to the allocator, which may change its pattern.");
         offer_words(question, "No: the allocator never leaves one gap twice",
                     "an allocator often does leave the same gap, handing out room in order; nothing forbids it.");

@@ -199,8 +199,8 @@ private:
     {
         const std::size_t r = trace.rows.size();
         if (r > 0 && row.elements.size() == trace.columns) {
-            wrong("the row object line of row " + std::to_string(r) + " after its " + std::to_string(trace.columns) +
-                  " elements");
+            wrong("the row object line of row " + std::to_string(r) + " after its " +
+                  counted(trace.columns, "element"));
         }
         if (!row.elements.empty() && element != row.elements.back() + int_bytes) {
             wrong("element " + cell_name(r, row.elements.size()) + " at " +
@@ -213,7 +213,7 @@ private:
     void close_row(Row& row, std::uint64_t object)
     {
         if (!trace.rows.empty() && row.elements.size() != trace.columns) {
-            wrong("an element line: every row has " + std::to_string(trace.columns) + " elements");
+            wrong("an element line: every row has " + counted(trace.columns, "element"));
         }
         trace.columns = row.elements.size();
         row.address = object;

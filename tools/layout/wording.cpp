@@ -6,7 +6,26 @@ namespace layout {
 
 std::string counted(std::size_t n, std::string_view noun)
 {
-    return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
+    return std::to_string(n) + " " + plural(noun, n);
+}
+
+std::string plural(std::string_view noun, std::size_t n)
+{
+    return std::string(noun) + (n == 1 ? "" : "s");
+}
+
+std::string_view by_number(std::size_t n, std::string_view one, std::string_view other)
+{
+    return n == 1 ? one : other;
+}
+
+std::string range_text(std::string_view noun, std::string_view first, std::string_view last, std::size_t count)
+{
+    const std::string name = plural(noun, count) + " " + std::string(first);
+    if (count == 1) {
+        return name;
+    }
+    return name + (count == 2 ? " and " : " to ") + std::string(last);
 }
 
 std::string count_text(std::optional<std::size_t> count, std::string_view unknown)

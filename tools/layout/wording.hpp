@@ -14,6 +14,12 @@
 namespace layout {
 
 std::string counted(std::size_t n, std::string_view noun); // "1 row", "2 rows"
+std::string plural(std::string_view noun, std::size_t n);  // "row" for 1, "rows" for 0 or 2
+// The words for one of a thing, or for any other number: "is" or "are".
+std::string_view by_number(std::size_t n, std::string_view one, std::string_view other);
+// `count` things named in order from `first` to `last`: "line 2", "lines 2
+// and 3", "lines 2 to 4".
+std::string range_text(std::string_view noun, std::string_view first, std::string_view last, std::size_t count);
 // A count the trace may not show, such as the rows asked for in a failed
 // run: the number, or the program's own name for it, such as "n".
 std::string count_text(std::optional<std::size_t> count, std::string_view unknown);
