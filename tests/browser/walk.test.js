@@ -375,11 +375,10 @@ for (const run of walks) {
       // Its lines, and only they, are the statement's.
       const count = running ? running.split('\n').length : 0;
       expect(seen.statementLines.length, `the statement's lines at step ${label(k + 1)}`).toBe(count);
-      // A brace is main's own as it returns, else the try block's, which
-      // leaving destroys a: never the catch beside it.
-      const brace = expected.steps[k].text === 'main returns' ? '}' : '} catch (const std::bad_alloc&) {';
+      // A brace is the try block's, which leaving destroys a: never the
+      // catch beside it.
       expect(seen.braces, `the brace marked at step ${label(k + 1)}`)
-        .toEqual(expected.steps[k].code.includes('}') ? [brace] : []);
+        .toEqual(expected.steps[k].code.includes('}') ? ['} catch (const std::bad_alloc&) {'] : []);
     });
     const steps = await tab.evaluate(() => [...document.querySelectorAll('#trace li')].map((li) => ({
       place: li.id.slice(1), printed: !li.id.includes('.'), call: li.dataset.call || null, case: li.dataset.case || null,
