@@ -316,7 +316,7 @@ std::string main_returned(const Trace& trace)
 {
     const bool failed = failed_run(trace);
     const std::string status = failed ? "1" : "0";
-    return (failed ? "The handler's return EXIT_FAILURE; ends main: main returns 1, which is EXIT_FAILURE here."
+    return (failed ? "The handler's return EXIT_FAILURE; returns 1 from main."
                    : "With a destroyed, return 0; finishes: main returns 0.") +
            std::string(" exit then runs check_output_written, which main registered with atexit, to flush standard "
                        "output, and the process ends with status ") +
