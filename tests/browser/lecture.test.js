@@ -34,7 +34,15 @@ async function lectureProblems({ least }) {
       const size = parseFloat(getComputedStyle(id === 'caption' ? part : part.querySelector('pre')).fontSize);
       if (size < least.text - 0.01) at(`#${id}'s text ${size} px tall`);
     }
-    if (!byId('running').querySelector('.running')) at('no running code marked');
+    const code = byId('running').querySelector('.running');
+    if (!code) at('no running code marked');
+    // The rest of its lines apart: no mark of running code, and another colour.
+    for (const context of byId('running').querySelectorAll('.context')) {
+      const [rest, marked] = [context, code].map((part) => getComputedStyle(part));
+      if (rest.outlineStyle !== 'none' || rest.backgroundColor === marked.backgroundColor || rest.color === marked.color) {
+        at(`"${context.textContent}" styled as the code that runs`);
+      }
+    }
     const band = document.querySelector('#picture svg.band');
     const text = 12 * band.getBoundingClientRect().width / band.viewBox.baseVal.width;
     if (text < least.picture - 0.01) at(`the picture's text ${text.toFixed(2)} px tall`);

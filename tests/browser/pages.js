@@ -592,7 +592,26 @@ export function layoutProblems(wide, switching = true) {
 // The call stack as drawn, innermost first, the statements marked as where
 // the program is, and the code marked as running.
 export function readStack() {
+  // The running code as the lecture view's box and the step's printed frame
+  // copy it, and any text of theirs outside a frame's place, its running
+  // code and the rest of its lines.
+  const copied = (box) => {
+    if (!box) return null;
+    const code = box.matches('pre') ? box : box.querySelector('pre');
+    const texts = code ? document.createTreeWalker(code, NodeFilter.SHOW_TEXT) : null;
+    const unmarked = [];
+    for (let node = texts?.nextNode(); node; node = texts.nextNode()) {
+      if (node.textContent.trim() && !node.parentElement.closest('.where, .running, .running-outer, .context')) {
+        unmarked.push(node.textContent);
+      }
+    }
+    return { running: [...box.querySelectorAll('.running')].map((el) => el.textContent).join('\n'),
+      outer: [...box.querySelectorAll('.running-outer')].map((el) => el.textContent).sort(), unmarked };
+  };
+  const place = document.querySelector('#trace li.current').id.slice(1);
   return {
+    copies: { "the lecture view's box": copied(document.getElementById('running')),
+      'the printed frame': copied(document.querySelector(`#storyboard .frame[data-step="${place}"] .statement`)) },
     frames: [...document.querySelectorAll('#stack > li[data-file]')].map((li) => ({
       function: li.dataset.function, file: li.dataset.file, line: Number(li.dataset.line), text: li.textContent,
       values: li.querySelector('.values')?.textContent ?? '',

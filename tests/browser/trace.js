@@ -162,7 +162,9 @@ export function expectedSteps(lines) {
         drop(s, 'array', 'destroying');
       }, ['array']);
     }
-    unprinted('main returns', ['}'], (s) => add(s, 'ending', 'shown'), ['ending']);
+    // The return that ran: the try block's, or the handler's.
+    unprinted('main returns', [failed ? 'return EXIT_FAILURE;' : 'return 0;'], (s) => add(s, 'ending', 'shown'),
+      ['ending']);
   }
   // Each step's name.
   let line = 0;

@@ -338,7 +338,8 @@ for (const run of walks) {
     const total = expected.steps.length;
     const label = (n) => expected.steps[n - 1].label;
     await tab.resize(width, height);
-    await tab.goto(url);
+    // Every step a printed frame, as the teacher may choose.
+    await tab.goto(`${url}?frames=${expected.steps.map((step) => step.label).join(',')}`);
     const moves = [{ n: 1 }, ...movesOf(expected)];
     const records = await walk(tab, moves, wide);
     // Each step is read whole the first time the walk reaches it, and
@@ -372,14 +373,19 @@ for (const run of walks) {
       const [running = '', ...outer] = expected.steps[k].code;
       expect({ running: seen.running, outer: [...seen.outer].sort() }, `the code running at step ${label(k + 1)}`)
         .toEqual({ running, outer: outer.sort() });
+      // The lecture view's box and the printed frame copy it, and mark the
+      // rest of its lines apart.
+      for (const [where, copy] of Object.entries(seen.copies)) {
+        expect(copy, `the code running at step ${label(k + 1)} in ${where}`)
+          .toEqual({ running: seen.running, outer: [...seen.outer].sort(), unmarked: [] });
+      }
       // Its lines, and only they, are the statement's.
       const count = running ? running.split('\n').length : 0;
       expect(seen.statementLines.length, `the statement's lines at step ${label(k + 1)}`).toBe(count);
-      // A brace is main's own as it returns, else the try block's, which
-      // leaving destroys a: never the catch beside it.
-      const brace = expected.steps[k].text === 'main returns' ? '}' : '} catch (const std::bad_alloc&) {';
+      // A brace is the try block's, which leaving destroys a: never the
+      // catch beside it.
       expect(seen.braces, `the brace marked at step ${label(k + 1)}`)
-        .toEqual(expected.steps[k].code.includes('}') ? [brace] : []);
+        .toEqual(expected.steps[k].code.includes('}') ? ['} catch (const std::bad_alloc&) {'] : []);
     });
     const steps = await tab.evaluate(() => [...document.querySelectorAll('#trace li')].map((li) => ({
       place: li.id.slice(1), printed: !li.id.includes('.'), call: li.dataset.call || null, case: li.dataset.case || null,

@@ -68,7 +68,7 @@ TEST(ProgramSource, MarksOnlyTheCodeThatRunsAtEachStep)
             {Statement::rethrown, {"throw;", declaring}},
             {Statement::handled, {R"(std::cerr << "error: could not allocate the array" << std::endl;)"}},
             {Statement::array_ended, {"}"}},
-            {Statement::main_returned, {"}"}},
+            {Statement::main_returned, {failed ? "return EXIT_FAILURE;" : "return 0;"}},
             {Statement::row_out_of_range,
              {R"(std::cout << "Out of index range" << std::endl;)", "index_out_of_range()", reading}},
             {Statement::element_out_of_range,
@@ -77,27 +77,33 @@ TEST(ProgramSource, MarksOnlyTheCodeThatRunsAtEachStep)
             {Statement::process_ended, {}},
         };
         const layout::Program program;
+        std::size_t handler_line = 0;
         for (const layout::Step& step : replay.steps()) {
             const auto frames = program.stack_at(replay, step);
             std::vector<std::string> texts;
             for (const layout::Frame& frame : frames) {
                 texts.push_back(running_text(sources, frame));
                 const std::string_view line = line_of(sources[1].text, frame.line);
+                if (step.statement == Statement::handled) {
+                    handler_line = frame.line;
+                }
+                if (failed && step.statement == Statement::main_returned) {
+                    EXPECT_GT(frame.line, handler_line) << "main's returns before its handler did not run";
+                }
                 if (texts.back() != "}" || frame.file != "src/main.cpp") {
                     continue;
                 }
-                // A brace of main: the try block's, which the catch beside it follows
-                // and which ends the array's scope, or main's own last one.
-                if (step.statement == Statement::main_returned) {
-                    EXPECT_EQ(line, "}") << run.name << ": " << step.text;
-                    EXPECT_EQ(line_of(sources[1].text, frame.line + 1), "") << "main ends the file";
-                } else {
-                    EXPECT_EQ(line.substr(frame.first_column - 1), "} catch (const std::bad_alloc&) {")
-                        << run.name << ": " << step.text;
-                    EXPECT_NE(line_of(sources[1].text, frame.line - 1).find("return 0;"), std::string_view::npos);
-                }
+                // A brace of main: the try block's, which the catch beside it
+                // follows and which ends the array's scope.
+                EXPECT_EQ(line.substr(frame.first_column - 1), "} catch (const std::bad_alloc&) {")
+                    << run.name << ": " << step.text;
+                EXPECT_NE(line_of(sources[1].text, frame.line - 1).find("return 0;"), std::string_view::npos);
             }
             EXPECT_EQ(texts, expected.at(step.statement)) << run.name << ": " << step.text;
+            if (step.statement == Statement::main_returned) {
+                // Read beside the return it highlights, the caption names it.
+                EXPECT_NE(step.caption.find(texts.at(0)), std::string::npos) << step.caption;
+            }
         }
     }
 }
@@ -120,6 +126,8 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
     std::string main(built_in[1].text);
     main = with_lines_before(main, "Array2D a(", "        // Moved down by two lines.\n        //\n");
     main = with_lines_before(main, "std::printf(\"main", "                static_cast<void>(\"}\");\n");
+    // A return before the one that ends a run, which never runs.
+    main = with_lines_before(main, "Array2D a(", "        if (argc < 0) { return 0; }\n");
     // A body's brace on its function's own line.
     const std::string signature = "char** argv)\n{";
     ASSERT_NE(main.find(signature), std::string::npos);

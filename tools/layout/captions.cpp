@@ -335,12 +335,16 @@ std::string delete_row(std::size_t r)
                         number(r) + " dangles too.";
 }
 
+// Beside the return statement that ran: the try block's, which destroyed a
+// on its way out, or the handler's.
 std::string main_returned(const Trace& trace)
 {
-    const std::string status = failed_run(trace) ? "1" : "0";
-    return "main returns " + status +
-           ". exit then runs check_output_written, which main registered with atexit, to flush standard "
-           "output, and the process ends with status " +
+    const bool failed = failed_run(trace);
+    const std::string status = failed ? "1" : "0";
+    return (failed ? "The handler's return EXIT_FAILURE; returns 1 from main."
+                   : "With a destroyed, return 0; finishes: main returns 0.") +
+           std::string(" exit then runs check_output_written, which main registered with atexit, to flush standard "
+                       "output, and the process ends with status ") +
            status + ".";
 }
 

@@ -157,14 +157,17 @@ class Program::Locator {
 public:
     explicit Locator(std::span<const SourceFile> sources) : files(sources.begin(), sources.end()) {}
 
+    // With `after`, the code is looked for only on the lines after the one
+    // that holds `after`.
     [[nodiscard]] Frame at(std::string function, const char* path, std::string_view signature, std::string_view text,
-                           Extent extent, std::size_t occurrence = 1) const
+                           Extent extent, std::size_t occurrence = 1, std::string_view after = {}) const
     {
         const std::string key = std::string(path) + '\n' + std::string(signature) + '\n' + std::string(text) + '\n' +
-                                std::to_string(occurrence) + (extent == Extent::code ? " code" : " statement");
+                                std::to_string(occurrence) + (extent == Extent::code ? " code" : " statement") +
+                                " after " + std::string(after);
         auto found = located.find(key);
         if (found == located.end()) {
-            found = located.emplace(key, locate(path, signature, text, extent, occurrence)).first;
+            found = located.emplace(key, locate(path, signature, text, extent, occurrence, after)).first;
         }
         Frame frame = found->second;
         frame.function = std::move(function);
@@ -179,12 +182,18 @@ public:
         return main_at_brace(source("src/main.cpp").block_end(main_at("Array2D a(", Extent::code).line));
     }
 
-    // main at the brace that closes it, as it returns.
-    [[nodiscard]] Frame main_end() const { return main_at_brace(source("src/main.cpp").body_end("int main(")); }
-
-    [[nodiscard]] Frame main_at(std::string_view text, Extent extent) const
+    // main at the return that ends it: the one in the try block whose leaving
+    // destroyed a, or the one in the handler, after its message. main has
+    // other returns before them, which did not run.
+    [[nodiscard]] Frame main_returning(bool failed) const
     {
-        return at("main", "src/main.cpp", "int main(", text, extent);
+        return failed ? main_at("return EXIT_FAILURE;", Extent::statement, "could not allocate the array")
+                      : main_at("return 0;", Extent::statement, "Array2D a(");
+    }
+
+    [[nodiscard]] Frame main_at(std::string_view text, Extent extent, std::string_view after = {}) const
+    {
+        return at("main", "src/main.cpp", "int main(", text, extent, 1, after);
     }
 
 private:
@@ -197,10 +206,11 @@ private:
     }
 
     [[nodiscard]] Frame locate(const char* path, std::string_view signature, std::string_view text, Extent extent,
-                               std::size_t occurrence) const
+                               std::size_t occurrence, std::string_view after) const
     {
         const Source& file = source(path);
-        const auto [first, last] = file.function(signature);
+        const auto [body, last] = file.function(signature);
+        const std::size_t first = after.empty() ? body : file.find(after, body, last).first + 1;
         std::pair<std::size_t, std::size_t> where{first, 0};
         for (std::size_t k = 0; k < occurrence; ++k) {
             where = file.find(text, k == 0 ? first : where.first + 1, last);
@@ -357,7 +367,7 @@ std::vector<Frame> Program::stack_at(const Replay& replay, const Step& step) con
     case Statement::array_ended:
         return {program.main_destroying_array()};
     case Statement::main_returned:
-        return {program.main_end()};
+        return {program.main_returning(failed)};
     case Statement::row_out_of_range:
     case Statement::element_out_of_range:
         return {refusal(quoted(format::out_of_range)), refusing(), reading()};

@@ -46,7 +46,7 @@ export function show(n) {
   for (const k of again) mark(lines[k], 'match');
   state.statementLines = showStack(step, located);
   markWanted();
-  if (state.lecture) showRunning();
+  showRunning(step);
   for (const [element, value] of wasLocated) if (located.get(element) !== value) element.removeAttribute('aria-current');
   for (const [element, value] of located) if (wasLocated.get(element) !== value) element.setAttribute('aria-current', value);
   counter.textContent = labelAt(n) + ': ';
@@ -139,7 +139,6 @@ export function toggleLecture() {
   state.lecture = !state.lecture;
   document.body.classList.toggle('lecture', state.lecture);
   lectureButton.setAttribute('aria-pressed', String(state.lecture));
-  if (state.line) showRunning();
   view('run');
 }
 

@@ -2,23 +2,26 @@ import { applyChanges } from './marks.js';
 import { labelAt, labels, lines, stepOf, steps } from './trace.js';
 import { bands, kinds, marksOf, natural, pictureText } from './picture.js';
 import { mapPane } from './heap.js';
-import { statementOf } from './program.js';
+import { runningOf } from './program.js';
 
 // The frame's room for its picture, in CSS px, as the print style lays a
 // frame out (its height, its words' column and its map's width are the
 // style's; the page is 190 mm wide within its margins, the frame's padding
 // and gaps 8 mm): beside its words, or under them, which take the lines
 // their text needs (9 pt words about 1.8 mm a character, 4.1 mm a line; the
-// statement's 8 pt lines 3.6 mm; the map's 3.3 mm), the map beside them.
+// running code's, measured; a note, if cut; the map's 3.3 mm), the map
+// beside them.
 const mm = 96 / 25.4;
 const styleMm = (name) => parseFloat(getComputedStyle(document.documentElement).getPropertyValue(name));
 const frameSize = { height: styleMm('--frame-height'), words: styleMm('--frame-words'), map: styleMm('--frame-map'),
   width: 182 };
-function rooms(shown, mapLines) {
+function rooms(shown, mapLines, noted) {
   const caption = shown.querySelector('.frame-text p').textContent.length;
-  const statement = shown.querySelector('.statement').textContent.split('\n').length;
   const wordsWidth = mapLines ? frameSize.width - frameSize.map - 4 : frameSize.width;
-  const words = Math.ceil(caption / (wordsWidth / 1.8)) * 4.1 + statement * 3.6 + 4.5; // and a note, if cut
+  // Beside a map the note's room is kept all the same: the map's lines are
+  // counted, not measured, and its entries may run taller.
+  const words = Math.ceil(caption / (wordsWidth / 1.8)) * 4.1 + codeHeight(shown.querySelector('.statement'), wordsWidth) +
+    (noted || mapLines ? 4.5 : 0);
   const text = Math.max(words, mapLines * 3.3);
   return {
     beside: { width: (frameSize.width - frameSize.words - 2) * mm, height: (frameSize.height - 16) * mm },
@@ -26,6 +29,27 @@ function rooms(shown, mapLines) {
   };
 }
 const leastScale = (7 * 96) / 72 / pictureText; // its text at 7 pt
+
+// The height in mm of a frame's running code at a width: the statement's
+// 8 pt lines, 3.6 mm each, and the callers' 7 pt ones, 2.9 mm, as many as
+// each line takes in the fonts the print style gives it, a little spare for
+// lines that break at a space.
+const ruler = document.createElement('canvas').getContext('2d');
+function codeHeight(code, width) {
+  const measure = (text, font) => {
+    ruler.font = font;
+    return ruler.measureText(text).width / mm;
+  };
+  const rows = (part, wheres, size, weight) => part.split('\n').reduce((sum, line, k) => {
+    const where = wheres[k]?.textContent ?? '';
+    const wide = measure(where, `${weight} ${size}pt sans-serif`) + measure(line.slice(where.length), `${size}pt monospace`);
+    return sum + Math.max(1, Math.ceil(wide / (width * 0.95)));
+  }, 0);
+  const callers = code.querySelector('.callers');
+  const own = code.textContent.slice(0, code.textContent.length - (callers?.textContent.length ?? 0));
+  return rows(own, [...code.querySelectorAll(':scope > .where')], 8, 700) * 3.6 +
+    (callers ? rows(callers.textContent, [...callers.querySelectorAll('.where')], 7, 400) * 2.9 : 0);
+}
 
 // The heap map as a step leaves it, from the first piece its caption names
 // to the last, for the frame to show beside its words.
@@ -68,7 +92,7 @@ export function buildFrames() {
     frame.querySelector('figcaption b').textContent = labelAt(n) + ':';
     frame.querySelector('figcaption code').textContent = lineText(n);
     frame.querySelector('.frame-text p').textContent = steps[n - 1].caption;
-    frame.querySelector('.frame-text').append(statementOf(steps[n - 1]));
+    frame.querySelector('.frame-text').append(runningOf(steps[n - 1], 'statement'));
     return frame;
   });
   storyboard.querySelectorAll('.frame').forEach((frame) => frame.remove());
@@ -141,10 +165,12 @@ export function drawStoryboard() {
     const step = steps[n - 1];
     const svg = frame.querySelector('.frame-picture');
     const map = step.onMap.length ? mapAt(n, marks) : null;
-    const room = rooms(frame, map ? map.querySelectorAll('li:not([hidden])').length : 0);
+    const mapLines = map ? map.querySelectorAll('li:not([hidden])').length : 0;
+    const room = rooms(frame, mapLines, false);
     const layout = fitIn(room.beside) >= fitIn(room.under) ? 'beside' : 'under';
     const whole = fitIn(room[layout]) >= leastScale;
-    const drawn = room[whole ? layout : 'under'];
+    // Only a picture cut says so.
+    const drawn = whole ? room[layout] : rooms(frame, mapLines, true).under;
     const size = whole ? fitIn(drawn) : leastScale;
     frame.classList.toggle('beside', whole && layout === 'beside');
     const shown = { x: 0, y: 0, width: Math.min(natural.width, drawn.width / size),

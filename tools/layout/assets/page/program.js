@@ -7,74 +7,88 @@ const sourceLines = new Map(
 );
 const stack = document.getElementById('stack');
 
+// The running code of a stack's frames, innermost first, as the lecture
+// view's box and a printed frame show it: each frame's function and place,
+// then its code's lines, copied from the source without the indent the first
+// has; the callers' after "called from", a line each, in a `callers` block.
+// The code that runs is marked as the source pane marks it, the innermost
+// frame's `running` and a caller's `running-outer`; the rest of its lines is
+// `context`, in a quieter style.
+function runningCode(frames) {
+  const indent = (line) => line.querySelector('.indent')?.textContent.length ?? 0;
+  const nodes = [];
+  const callers = document.createElement('span');
+  callers.className = 'callers';
+  frames.forEach((frame, depth) => {
+    const { file, line: first, last } = frame.dataset;
+    const code = new Set(frame.dataset.code.split(' '));
+    const where = document.createElement('span');
+    where.className = 'where';
+    where.textContent = (depth ? 'called from ' : '') + frame.querySelector('b').textContent + ', ' +
+      frame.querySelector('.where').textContent + ':';
+    const parts = [...(depth > 1 ? ['\n'] : []), where, ' '];
+    const cut = indent(sourceLines.get(file + ':' + first));
+    for (let k = Number(first); k <= Number(last); ++k) {
+      const copy = sourceLines.get(file + ':' + k).cloneNode(true);
+      const spaces = copy.querySelector('.indent');
+      if (spaces) spaces.textContent = spaces.textContent.slice(Math.min(cut, indent(copy)));
+      // The copy's spans are the source's, with the marks of whatever step the
+      // source shows: their ids stay the source pane's, and the marks are set anew.
+      for (const span of copy.querySelectorAll('[id]')) {
+        const runs = code.has(span.id);
+        span.removeAttribute('id');
+        span.removeAttribute('class');
+        if (runs) span.className = depth ? 'running-outer' : 'running';
+      }
+      const text = copy.querySelector('.text');
+      if (text) markContext(text);
+      parts.push(...(k > Number(first) ? ['\n'] : []), ...copy.childNodes);
+    }
+    if (depth) callers.append(...parts);
+    else nodes.push(...parts);
+  });
+  if (callers.childNodes.length) nodes.push(callers);
+  return nodes;
+}
+// Each text of a line copied that is not in its running code.
+function markContext(line) {
+  const texts = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+  const loose = [];
+  for (let node = texts.nextNode(); node; node = texts.nextNode()) {
+    if (!node.parentElement.closest('.running, .running-outer')) loose.push(node);
+  }
+  for (const node of loose) {
+    const context = document.createElement('span');
+    context.className = 'context';
+    node.replaceWith(context);
+    context.append(node);
+  }
+}
+const noFrame = 'No frame: the process has ended, and no statement of the program runs.';
+
+// A step's frames' running code, for the lecture view's box and a printed
+// frame alike: a `pre` of the given class.
+export function runningOf(step, className = '') {
+  const [id] = step.stack;
+  const frames = [...document.getElementById('stack' + id).content.querySelectorAll('li[data-file]')];
+  const out = document.createElement(frames.length ? 'pre' : 'p');
+  if (className) out.className = className;
+  if (frames.length) out.append(...runningCode(frames));
+  else out.textContent = noFrame;
+  return out;
+}
+
+// The lecture view's box, kept at the step shown even while hidden, so that
+// turning the view on has nothing to draw.
+const running = document.getElementById('running');
+export function showRunning(step) {
+  running.replaceChildren(runningOf(step));
+}
+
 // The frames from the statement's template, its slots filled for this
 // step, and the source lines and running code marked; returns the located
 // marks to set and the statement's first and last lines, to be scrolled to
 // once every change is made.
-// A frame of the stack's running code: its function and place, and its
-// statement's lines, copied from the source without the indent its first
-// line has, the code that runs marked.
-function runningCode(frame) {
-  const where = frame.querySelector('b').textContent + ', ' + frame.querySelector('.where').textContent;
-  const { file, line: first, last } = frame.dataset;
-  const runs = new Set(frame.dataset.code.split(' '));
-  const indent = (line) => line.querySelector('.indent')?.textContent.length ?? 0;
-  const cut = indent(sourceLines.get(file + ':' + first));
-  const lines = [];
-  for (let k = Number(first); k <= Number(last); ++k) {
-    const copy = sourceLines.get(file + ':' + k).cloneNode(true);
-    copy.removeAttribute('class');
-    copy.removeAttribute('aria-current');
-    const spaces = copy.querySelector('.indent');
-    if (spaces) spaces.textContent = spaces.textContent.slice(Math.min(cut, indent(copy)));
-    // The copy's spans are the source's: ids kept once, in the source pane.
-    for (const span of copy.querySelectorAll('[id]')) {
-      span.classList.toggle('running', runs.has(span.id));
-      span.removeAttribute('id');
-    }
-    lines.push(copy);
-  }
-  return { where, lines };
-}
-const noFrame = 'No frame: the process has ended, and no statement of the program runs.';
-
-// The innermost frame's running code, as the lecture view shows it.
-const running = document.getElementById('running');
-export function showRunning() {
-  const frame = stack.querySelector('li[data-file]');
-  if (!frame) {
-    running.textContent = noFrame;
-    return;
-  }
-  const { where, lines } = runningCode(frame);
-  const head = document.createElement('div');
-  head.className = 'where';
-  head.textContent = where;
-  const code = document.createElement('pre');
-  code.append(...lines);
-  running.replaceChildren(head, code);
-}
-
-// A step's innermost frame and its statement, as a printed frame shows it.
-export function statementOf(step) {
-  const [id] = step.stack;
-  const frame = document.getElementById('stack' + id).content.querySelector('li[data-file]');
-  if (!frame) {
-    const none = document.createElement('p');
-    none.className = 'statement';
-    none.textContent = noFrame;
-    return none;
-  }
-  const { where, lines } = runningCode(frame);
-  const out = document.createElement('pre');
-  out.className = 'statement';
-  const head = out.appendChild(document.createElement('span'));
-  head.className = 'where';
-  head.textContent = where;
-  for (const line of lines) out.append('\n', ...line.childNodes);
-  return out;
-}
-
 export function showStack(step, located) {
   const [id, ...values] = step.stack;
   const frames = document.getElementById('stack' + id).content.cloneNode(true);
@@ -85,7 +99,7 @@ export function showStack(step, located) {
   if (!stack.children.length) {
     const none = stack.appendChild(document.createElement('li'));
     none.className = 'none';
-    none.textContent = 'No frame: the process has ended, and no statement of the program runs.';
+    none.textContent = noFrame;
   }
   let statementLines = null;
   stack.querySelectorAll('li[data-file]').forEach((frame, depth) => {
