@@ -405,20 +405,18 @@ function checkOneBlock(seen, want, run) {
 // The readers below read the current step alone, in the page; the walk
 // (walk.test.js) sends them in together, so each must be self-contained.
 
-// What a screen reader reaches beside the picture: each piece shown, with its
-// own texts, where it lives, and its marks in words.
+// What a screen reader reaches beside the picture: the list's name, and
+// each piece shown as the one sentence its item reads, without the parts
+// its marks hide.
 export function readMemory() {
-  const items = [...document.querySelectorAll('#memory li')];
+  const items = [...document.querySelectorAll('#memory [role="listitem"]')];
+  const reads = (el) => [...el.childNodes].map((node) => (node.nodeType === Node.TEXT_NODE ? node.textContent
+    : getComputedStyle(node).display === 'none' ? '' : reads(node))).join('');
   return {
     count: items.length,
     pieces: document.querySelectorAll('#picture svg .piece').length,
     named: document.getElementById('memory').getAttribute('aria-label'),
-    shown: items.filter((li) => getComputedStyle(li).visibility === 'visible').map((li) => ({
-      texts: [...li.querySelectorAll('span:not(.says):not(.region)')].filter((s) => getComputedStyle(s).display !== 'none')
-        .map((s) => s.textContent.replace(/^, /, '')),
-      region: li.querySelector('.region').textContent,
-      says: li.querySelector('.says').textContent.split(', ').filter(Boolean).sort(),
-    })),
+    sentences: items.filter((item) => getComputedStyle(item).visibility === 'visible').map(reads),
   };
 }
 

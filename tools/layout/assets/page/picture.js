@@ -17,10 +17,11 @@ const says = new Map(
   ]),
 );
 
-// Each piece as text: its own texts, which its marks show or hide as in the
-// picture, and the words for its marks. The items go in groups, each drawn
-// only near the view, which the list never is: a browser then redoes the
-// group of an item changed, not the whole list.
+// Each piece as one sentence: its own texts, each a phrase however many
+// lines the picture draws it on, which its marks show or hide as in the
+// picture, then where it lives and the words for its marks. The items go
+// in groups, each drawn only near the view, which the list never is: a
+// browser then redoes the group of an item changed, not the whole list.
 const memory = document.getElementById('memory');
 const groupSize = 64;
 let group = null;
