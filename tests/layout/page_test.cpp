@@ -635,18 +635,18 @@ TEST(Page, FitsEachTextInTheBoxThatHoldsIt)
 // run's two facts are two.
 TEST(Page, WritesTheEndingsNoteInThePhrasesItReads)
 {
-    const struct {
+    struct Case {
         const char* name;
         Lines lines;
         std::vector<std::string> texts;
-    } runs[] = {
-        {"4x2", trace_lines(4, 2, base64), {"torn down", "8 writes"}},
-        {"1x2", trace_lines(1, 2, base64), {R"(stopped by "Out of index range")", "2 writes"}},
-        {"failed",
-         two_rows_then_failure(),
-         {"2 rows of 2 elements built, then the allocation of row 2 failed; all released"}},
     };
-    for (const auto& run : runs) {
+    for (const Case& run : {
+             Case{"4x2", trace_lines(4, 2, base64), {"torn down", "8 writes"}},
+             Case{"1x2", trace_lines(1, 2, base64), {R"(stopped by "Out of index range")", "2 writes"}},
+             Case{"failed",
+                  two_rows_then_failure(),
+                  {"2 rows of 2 elements built, then the allocation of row 2 failed; all released"}},
+         }) {
         EXPECT_EQ(pieces(page_of(layout::parse(joined(run.lines)))).at(layout::Replay::ending_piece).texts, run.texts)
             << run.name;
     }
