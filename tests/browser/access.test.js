@@ -73,9 +73,11 @@ for (const [name, runs] of Object.entries(axeRuns)) {
 // Valid HTML, as the tool writes it and as the script leaves it: the Nu
 // HTML Checker finds no error in the 4 x 2 page and a failed run's, nor in
 // the DOM each holds at a step that shows many marks. Its warnings are not
-// failures: it cannot check the style's and script's digests against the
-// page's policy, and a style the script sets through the DOM reads, once
-// saved, as an attribute that policy would refuse.
+// failures: it takes the style's and script's digests in the page's policy
+// for wrong, as it does any inline text of more than one line, where every
+// browser takes them; a saved DOM shows the styles the script set as
+// attributes, which that policy refuses in markup but not from a script;
+// and the handout, shown only in print, has a heading of its own.
 test.describe('valid HTML', () => {
   // The DOM is the page's own script's output, the same in every engine.
   test.skip(({ engine }) => engine !== 'chromium', "the DOM the script leaves is checked as Chromium's");
