@@ -1,18 +1,26 @@
-// The page for every user: axe finds nothing at any window size; every
-// control and pane is reached by keyboard, with a visible focus, and the keys
-// follow the rule the page states; and the marks tell apart in greyscale. The
-// memory as text and the contrast of every text are checked at every step
-// of the walks (walk.test.js).
+// The page for every user: valid HTML, as written and as its script leaves
+// it; axe finds nothing at any window size; every control and pane is
+// reached by keyboard, with a visible focus, and the keys follow the rule
+// the page states; and the marks tell apart in greyscale. The memory as
+// text and the contrast of every text are checked at every step of the
+// walks (walk.test.js).
+import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { PNG } from 'pngjs';
 import { expect, test, title } from './fixture.js';
-import { pageOf, sizes, snapshot } from './pages.js';
+import { framesDrawn, pageOf, sizes, snapshot } from './pages.js';
 import { expectedAfter, expectedSteps } from './trace.js';
 
 const axeSource = readFileSync(path.join(path.dirname(createRequire(import.meta.url).resolve('axe-core')),
   'axe.min.js'), 'utf8');
+// The Nu HTML Checker, from npm, runs on Debian's Java: the package's own
+// install script, which the tests' install never runs, would download one.
+const vnuJar = String(createRequire(import.meta.url)('vnu-jar'));
+const missingJava = () => (spawnSync('java', ['-version'], { stdio: 'ignore' }).error
+  ? 'the Nu HTML Checker needs Java, which is not installed (apt-get install default-jre-headless)' : null);
 
 // One case a page and window size, so that they run side by side.
 // 'practice' is the 4 x 2 page in practice mode, a question asked. axe's
@@ -61,6 +69,38 @@ for (const [name, runs] of Object.entries(axeRuns)) {
     });
   }
 }
+
+// Valid HTML, as the tool writes it and as the script leaves it: the Nu
+// HTML Checker finds no error in the 4 x 2 page and a failed run's, nor in
+// the DOM each holds at a step that shows many marks. Its warnings are not
+// failures: it takes the style's and script's digests in the page's policy
+// for wrong, as it does any inline text of more than one line, where every
+// browser takes them; a saved DOM shows the styles the script set as
+// attributes, which that policy refuses in markup but not from a script;
+// and the handout, shown only in print, has a heading of its own.
+test.describe('valid HTML', () => {
+  // The DOM is the page's own script's output, the same in every engine.
+  test.skip(({ engine }) => engine !== 'chromium', "the DOM the script leaves is checked as Chromium's");
+  test('the Nu HTML Checker finds no error in the pages, as written and after a step', async ({ tab }, testInfo) => {
+    const noJava = missingJava();
+    if (noJava && process.env.ARRAYS_REQUIRE_BROWSERS) throw new Error(noJava);
+    test.skip(Boolean(noJava), noJava);
+    const checked = [];
+    for (const [name, step] of [['4x2', '24.2'], ['allocation_5_fails', '5.2']]) {
+      const { url } = pageOf(name);
+      await tab.goto(`${url}#${step}`);
+      await framesDrawn(tab);
+      const saved = testInfo.outputPath(`${name} at ${step}.html`);
+      writeFileSync(saved, await tab.evaluate(() => `<!DOCTYPE html>\n${document.documentElement.outerHTML}`));
+      checked.push(fileURLToPath(url), saved);
+    }
+    // All in one start of Java, which takes most of the time.
+    const { status, stdout, stderr } = spawnSync('java', ['-jar', vnuJar, '--errors-only', '--format', 'gnu',
+      ...checked], { encoding: 'utf8' });
+    expect(`${stdout}${stderr}`.split('\n').filter(Boolean), 'the errors found').toEqual([]);
+    expect(status, "the checker's exit status").toBe(0);
+  });
+});
 
 const line = async (tab) => (await snapshot(tab)).line;
 

@@ -117,12 +117,12 @@ export function readPage() {
     // Every text of the map and the one block drawn that is cut off: one
     // whose box is narrower or shorter than the text it holds. (A row of the
     // one block far out of view is not drawn, and has no size to measure.)
-    clipped: [...document.querySelectorAll('#map li, #one-block li')]
+    clipped: [...document.querySelectorAll('#map li, #one-block .cell')]
       .filter((el) => el.checkVisibility({ contentVisibilityAuto: true }) && (el.scrollWidth > el.clientWidth + 1 ||
         el.scrollHeight > el.clientHeight + 1))
       .map((el) => el.textContent),
     // The same elements as one block: each cell written, given back or the step's.
-    oneBlock: [...document.querySelectorAll('#one-block li')]
+    oneBlock: [...document.querySelectorAll('#one-block .cell')]
       .filter((el) => ['written', 'released', 'reclaimed', 'focus'].some((name) => el.classList.contains(name)))
       .map((el) => `${el.textContent} ${[...el.classList].filter((name) => !['cell', 'row-start'].includes(name))
         .join(' ')}`),
@@ -192,7 +192,7 @@ export function blockLines() {
   const lines = [];
   let last = null;
   let inOrder = true;
-  for (const cell of pane.querySelectorAll('li')) {
+  for (const cell of pane.querySelectorAll('.cell')) {
     const box = cell.getBoundingClientRect();
     const [, row, column] = cell.dataset.role.split(' ').map(Number);
     if (!last || box.top > last.box.top + 1) lines.push({ rows: new Set(), cells: 0, left: box.left, first: column });
@@ -203,7 +203,7 @@ export function blockLines() {
   }
   const start = lines[0]?.left ?? 0;
   const view = pane.getBoundingClientRect();
-  const focus = pane.querySelector('li.focus')?.getBoundingClientRect();
+  const focus = pane.querySelector('.cell.focus')?.getBoundingClientRect();
   if (!sizing) list?.classList.remove('sizing');
   return { lines: lines.map(({ rows, cells, left, first }) => ({ rows: [...rows], cells, first,
     indent: Math.round(left - start) })), inOrder,
@@ -405,20 +405,18 @@ function checkOneBlock(seen, want, run) {
 // The readers below read the current step alone, in the page; the walk
 // (walk.test.js) sends them in together, so each must be self-contained.
 
-// What a screen reader reaches beside the picture: each piece shown, with its
-// own texts, where it lives, and its marks in words.
+// What a screen reader reaches beside the picture: the list's name, and
+// each piece shown as the one sentence its item reads, without the parts
+// its marks hide.
 export function readMemory() {
-  const items = [...document.querySelectorAll('#memory li')];
+  const items = [...document.querySelectorAll('#memory [role="listitem"]')];
+  const reads = (el) => [...el.childNodes].map((node) => (node.nodeType === Node.TEXT_NODE ? node.textContent
+    : getComputedStyle(node).display === 'none' ? '' : reads(node))).join('');
   return {
     count: items.length,
     pieces: document.querySelectorAll('#picture svg .piece').length,
     named: document.getElementById('memory').getAttribute('aria-label'),
-    shown: items.filter((li) => getComputedStyle(li).visibility === 'visible').map((li) => ({
-      texts: [...li.querySelectorAll('span:not(.says):not(.region)')].filter((s) => getComputedStyle(s).display !== 'none')
-        .map((s) => s.textContent.replace(/^, /, '')),
-      region: li.querySelector('.region').textContent,
-      says: li.querySelector('.says').textContent.split(', ').filter(Boolean).sort(),
-    })),
+    sentences: items.filter((item) => getComputedStyle(item).visibility === 'visible').map(reads),
   };
 }
 
@@ -658,9 +656,9 @@ export function drawnState() {
     all('[aria-current]', (el) => `${el.id}${el.dataset.file ?? ''}${el.dataset.line ?? ''}:${el.getAttribute('aria-current')}`),
     all('#map li', classes),
     // A run of the one block's cells gets its layout classes when first near the view.
-    all('#one-block li', (el) => [...el.classList].filter((name) => !['cell', 'row-start'].includes(name)).sort()
+    all('#one-block .cell', (el) => [...el.classList].filter((name) => !['cell', 'row-start'].includes(name)).sort()
       .join(' ')),
-    all('#memory li', (el) => `${classes(el)}:${el.textContent}`),
+    all('#memory [role="listitem"]', (el) => `${classes(el)}:${el.textContent}`),
     document.getElementById('caption').textContent,
     document.getElementById('stack').innerHTML,
     all('#source .running, #source .running-outer', (el) => `${el.className}:${el.textContent}`),

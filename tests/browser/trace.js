@@ -186,12 +186,14 @@ function textsOf(run, lines, name, marks) {
   const rowAddress = (r) => address(run.rowLines[r]);
   const elementAddress = (r, j) => address(lines[1 + r * (run.columns + 1) + j]);
   const [kind, which] = name.split(' ');
+  // In the order they are read out, each note after what it is about.
   if (kind === 'array') {
-    return ["main's a (Array2D)", has('shown') ? `rows = ${run.table}` : 'rows = not set yet',
-      has('shown') ? `size = ${run.failed ? 'not in the trace' : run.rows}` : 'size = not set yet',
-      ...(has('dangling') ? ['dangling'] : []), ...(has('ended') ? [run.failed ? 'never constructed' : 'lifetime over'] : [])];
+    return ["main's a (Array2D)", ...(has('ended') ? [run.failed ? 'never constructed' : 'lifetime over'] : []),
+      has('shown') ? `rows = ${run.table}` : 'rows = not set yet', ...(has('dangling') ? ['dangling'] : []),
+      has('shown') ? `size = ${run.failed ? 'not in the trace' : run.rows}` : 'size = not set yet'];
   }
-  const unprinted = ['address not', 'printed yet'];
+  // One phrase, however many lines the picture draws it on.
+  const unprinted = ['address not printed yet'];
   if (kind === 'table') return ['row table', ...(has('shown') ? [run.table] : unprinted)];
   if (kind === 'slot') {
     const r = Number(which);

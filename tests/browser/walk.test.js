@@ -132,25 +132,34 @@ async function walk(tab, moves, wide) {
   return records;
 }
 
-// What a screen reader reaches beside the picture, in the words the page uses.
-const says = { written: 'written by main', read: 'read back by main', destroying: 'being destroyed',
-  released: 'given back with delete', ended: 'its lifetime is over', dangling: 'a dangling pointer',
-  uncertain: 'maybe allocated: the trace cannot tell', reclaimed: 'taken back by the operating system' };
+// What a screen reader reaches beside the picture, in the words the page
+// uses, in the legend's order: the marks that no text of the piece says.
+const says = [['written', 'written by main'], ['read', 'read back by main'], ['destroying', 'being destroyed'],
+  ['released', 'given back with delete'], ['reclaimed', 'taken back by the operating system']];
+// The words of a fact, which a sentence says once at most.
+const facts = ['printed', 'written', 'read', 'destroyed', 'given back', 'lifetime', 'constructed', 'dangling',
+  'allocated', 'taken back', 'this'];
 
+// Each piece shown reads as one sentence: its texts, each whole however
+// many lines the picture draws it on, where it lives, and what its marks
+// mean, each fact once.
 function checkMemory(seen, drawn, lines, n, run) {
   const want = expectedAfter(lines, n, run);
   expect(seen.named, 'the memory list has a name').toBeTruthy();
   expect(seen.count, 'an item for every piece').toBe(seen.pieces);
-  const expected = [...want.pieces].map(([piece, { marks, texts }]) => ({
-    texts: (texts ?? drawn.pieces[piece].texts).map((t, k, all) => (piece.startsWith('cell') &&
+  const expected = [...want.pieces].map(([piece, { marks, texts }]) => [
+    ...(texts ?? drawn.pieces[piece].texts).map((t, k, all) => (piece.startsWith('cell') &&
       !marks.has('released') && k === all.length - 1 ? `value ${t}` : t)),
-    region: { array: ", in main's stack frame", ending: '' }[piece] ?? ', on the heap',
-    says: [...[...marks].flatMap((m) => (says[m] ? [says[m]] : [])),
-      ...(want.focus.includes(piece) ? ['what the current step is about'] : []),
-      ...(want.self.includes(piece) ? ['this points here'] : [])].sort(),
-  }));
-  const order = (list) => [...list].sort((a, b) => a.texts.join().localeCompare(b.texts.join()));
-  expect(order(seen.shown), `the memory as text at step ${want.label}`).toEqual(order(expected));
+    ...({ array: ["in main's stack frame"], ending: [] }[piece] ?? ['on the heap']),
+    ...says.flatMap(([mark, words]) => (marks.has(mark) ? [words] : [])),
+    ...(want.focus.includes(piece) ? ['what the current step is about'] : []),
+    ...(want.self.includes(piece) ? ['this points here'] : []),
+  ].join(', '));
+  expect([...seen.sentences].sort(), `the memory as text at step ${want.label}`).toEqual(expected.sort());
+  for (const sentence of seen.sentences) {
+    expect(facts.filter((fact) => sentence.split(fact).length > 2), `said twice at step ${want.label}: "${sentence}"`)
+      .toEqual([]);
+  }
 }
 
 // The statement and the stack at every step against what gdb saw as the

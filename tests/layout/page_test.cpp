@@ -322,6 +322,8 @@ std::vector<Box> bands(const std::string& page)
         std::istringstream view(attribute(svg, "viewBox"));
         Box box{};
         view >> box.x >> box.y >> box.width >> box.height;
+        // Screen readers read the picture as #memory's sentences, not as its scattered texts.
+        EXPECT_EQ(attribute(svg, "aria-hidden"), "true");
         EXPECT_EQ(attribute(svg, "width"), std::to_string(box.width));
         EXPECT_EQ(attribute(svg, "height"), std::to_string(box.height));
         found.push_back(box);
@@ -468,12 +470,14 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
     const Piece& array = drawn.at(layout::Replay::array_piece);
     const Piece& table = drawn.at(layout::Replay::table_piece);
     EXPECT_EQ(array.kind, "piece array");
-    EXPECT_EQ(array.texts, (std::vector<std::string>{"main's a (Array2D)", "rows = " + hex(trace.table),
-                                                     "rows = not set yet", "size = " + std::to_string(n),
-                                                     "size = not set yet", "dangling", "lifetime over", "this"}));
+    // In the order the text beside the picture reads them: each note after what it is about.
+    EXPECT_EQ(array.texts, (std::vector<std::string>{"main's a (Array2D)", "lifetime over",
+                                                     "rows = " + hex(trace.table), "rows = not set yet", "dangling",
+                                                     "size = " + std::to_string(n), "size = not set yet", "this"}));
     EXPECT_EQ(array.fields, (std::vector<std::string>{"rows", "rows", "size", "size"}));
     EXPECT_EQ(table.kind, "piece table");
-    EXPECT_EQ(table.texts, (std::vector<std::string>{"row table", hex(trace.table), "address not", "printed yet"}));
+    // A phrase drawn on two lines is one text, read as one.
+    EXPECT_EQ(table.texts, (std::vector<std::string>{"row table", hex(trace.table), "address not printed yet"}));
     ASSERT_EQ(table.boxes.size(), 1U);
     ASSERT_EQ(array.arrows.size(), 1U);
     EXPECT_EQ(array.arrows[0].pointer, "a rows");
@@ -532,7 +536,7 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
             EXPECT_EQ(cell.kind, "piece cell");
             // Its name and value, then its address or the words for a cell not printed yet.
             EXPECT_EQ(cell.texts, (std::vector<std::string>{layout::cell_name(r, j), hex(trace.rows[r].elements[j]),
-                                                            "address not", "printed yet", "0", "1"}));
+                                                            "address not printed yet", "0", "1"}));
             ASSERT_EQ(cell.boxes.size(), 1U);
             const Box& box = cell.boxes[0];
             EXPECT_EQ(box.y, object.y) << layout::cell_name(r, j) << " beside its row object";
@@ -602,14 +606,49 @@ TEST(Page, FitsEachTextInTheBoxThatHoldsIt)
                 }
                 const int x = std::stoi(attribute(tag, "x"));
                 const int y = std::stoi(attribute(tag, "y"));
-                const std::string text = unescaped(without_tags(tag.substr(tag.find('>') + 1)));
                 const auto holder =
                     std::find_if(boxes.begin(), boxes.end(), [&](const Box& b) { return b.holds(x, y); });
-                ASSERT_NE(holder, boxes.end()) << text;
-                EXPECT_LE(4L * x + 29L * glyphs(text), 4L * (holder->x + holder->width))
-                    << "\"" << text << "\" in p" << g.substr(0, g.find('"'));
+                ASSERT_NE(holder, boxes.end()) << tag;
+                // Each line it is drawn on: its own, then each tspan with an x of its own.
+                const std::string content = tag.substr(tag.find('>') + 1);
+                const std::string placed = "<tspan x=\"";
+                std::vector<std::size_t> starts{0};
+                for (std::size_t at = content.find(placed); at != std::string::npos;
+                     at = content.find(placed, at + 1)) {
+                    starts.push_back(at);
+                }
+                for (std::size_t k = 0; k < starts.size(); ++k) {
+                    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : content.size();
+                    std::string line = unescaped(without_tags(content.substr(starts[k], end - starts[k])));
+                    line.erase(line.find_last_not_of(' ') + 1);
+                    const int line_x = k == 0 ? x : std::stoi(content.substr(starts[k] + placed.size()));
+                    EXPECT_LE(4L * line_x + 29L * glyphs(line), 4L * (holder->x + holder->width))
+                        << "\"" << line << "\" in p" << g.substr(0, g.find('"'));
+                }
             }
         }
+    }
+}
+
+// The ending's note in the phrases the text beside the picture reads: a
+// failed run's one sentence, drawn over two lines, is one text; another
+// run's two facts are two.
+TEST(Page, WritesTheEndingsNoteInThePhrasesItReads)
+{
+    struct Case {
+        const char* name;
+        Lines lines;
+        std::vector<std::string> texts;
+    };
+    for (const Case& run : {
+             Case{"4x2", trace_lines(4, 2, base64), {"torn down", "8 writes"}},
+             Case{"1x2", trace_lines(1, 2, base64), {R"(stopped by "Out of index range")", "2 writes"}},
+             Case{"failed",
+                  two_rows_then_failure(),
+                  {"2 rows of 2 elements built, then the allocation of row 2 failed; all released"}},
+         }) {
+        EXPECT_EQ(pieces(page_of(layout::parse(joined(run.lines)))).at(layout::Replay::ending_piece).texts, run.texts)
+            << run.name;
     }
 }
 

@@ -212,6 +212,20 @@ Markup piece(const Replay& replay, std::size_t index, Place box, int from, int t
         .done();
 }
 
+// One phrase drawn over two lines: one text, its second line a tspan, so
+// that the page reads it as the phrase it is, not as two.
+Markup two_lines(int x, int y, std::string_view first, std::string_view second, std::string_view css_class = "")
+{
+    return Element("text")
+        .set("x", x)
+        .set("y", y)
+        .set_if("class", css_class)
+        .add(first)
+        .add(" ")
+        .add(Element("tspan").set("x", x).set("y", y + line_height).add(second).done())
+        .done();
+}
+
 // An address, or the words that stand in for it until it is printed, on
 // one line or two; the page's marks show one or the other. `fields` names
 // the member the texts show, if they show one.
@@ -219,10 +233,7 @@ Markup address_or(int x, int y, const std::string& address, std::string_view unp
                   std::string_view fields = "")
 {
     Markup out = text(x, y, address, "address", fields);
-    out += text(x, y, unprinted, "unprinted", fields);
-    if (!more.empty()) {
-        out += text(x, y + line_height, more, "unprinted");
-    }
+    out += more.empty() ? text(x, y, unprinted, "unprinted", fields) : two_lines(x, y, unprinted, more, "unprinted");
     return out;
 }
 
@@ -346,26 +357,32 @@ Markup picture(const Replay& replay)
     first += heap_region(heap_top, top - heap_top, width);
     first += text(margin, heap_top + line_height, "the heap: what new allocated", "region-name");
     const std::optional<std::size_t> asked = rows_asked(trace);
+    // Its texts in the order they are read out: each note after what it is about.
     Markup array = rect(margin, array_y, array_width, box_height, "head");
     array += text(margin + inner, array_y + line_height, "main's a (Array2D)");
+    array += text(margin + array_width - inner, array_y + line_height, failed ? "never constructed" : "lifetime over",
+                  "ended-note field");
     // Not set until the table's allocation has returned: drawn set from the table's line on.
     array += address_or(margin + inner, array_y + 2 * line_height, "rows = " + address_text(trace.table),
                         "rows = not set yet", "", "rows");
+    // Once the table is given back, rows still holds its address.
+    array += text(margin + array_width - inner, array_y + 2 * line_height, "dangling", "dangling-note field");
     array +=
         address_or(margin + inner, array_y + 3 * line_height,
                    "size = " + (asked ? std::to_string(*asked) : "not in the trace"), "size = not set yet", "", "size");
-    // Once the table is given back, rows still holds its address.
-    array += text(margin + array_width - inner, array_y + 2 * line_height, "dangling", "dangling-note field");
-    array += text(margin + array_width - inner, array_y + line_height, failed ? "never constructed" : "lifetime over",
-                  "ended-note field");
     array += text(margin + array_width - inner, array_y + 3 * line_height, "this", "this-note field");
     array += segment(margin, array_y + box_height, margin + array_width, array_y, "cross");
     array +=
         arrow(margin + table_width / 2, array_y + box_height, margin + table_width / 2, table_y - arrow_gap, "a rows");
     first += piece(replay, Replay::array_piece, {margin, array_y, array_width, box_height}, 0, top_end, array);
+    // A failed run's note is one sentence over two lines; another's, two facts.
     Markup ending = rect(ending_x, ending_y, ending_width, box_height);
-    ending += text(ending_x + inner, ending_y + line_height, note[0]);
-    ending += text(ending_x + inner, ending_y + 2 * line_height, note[1]);
+    if (failed) {
+        ending += two_lines(ending_x + inner, ending_y + line_height, note[0], note[1]);
+    } else {
+        ending += text(ending_x + inner, ending_y + line_height, note[0]);
+        ending += text(ending_x + inner, ending_y + 2 * line_height, note[1]);
+    }
     first += piece(replay, Replay::ending_piece, {ending_x, ending_y, ending_width, box_height}, 0, top_end, ending);
     Markup table = rect(margin, table_y, table_width, box_height, "head");
     table += text(margin + inner, table_y + line_height, "row table");

@@ -37,13 +37,15 @@ if (oneBlock.dataset.rows) {
   let widest = 0;
   for (let i = 0, offset = 0; i < rows; ++i) {
     // Each row drawn only near the pane's view: a step then redraws the row
-    // of its cell, not the whole block.
+    // of its cell, not the whole block. A row is a div of role none, so its
+    // cells are divs too: an li may stand only in a list element.
     const line = blockList.appendChild(document.createElement('div'));
     line.setAttribute('role', 'none');
     line.dataset.row = String(i);
     for (let j = 0; j < columns; ++j, offset += size) {
-      const cell = line.appendChild(document.createElement('li'));
+      const cell = line.appendChild(document.createElement('div'));
       cell.setAttribute('role', 'listitem');
+      cell.className = 'cell';
       cell.dataset.role = `cell ${i} ${j}`;
       cell.dataset.offset = String(offset);
       cell.textContent = cellText(cell, offset);

@@ -17,10 +17,13 @@ const says = new Map(
   ]),
 );
 
-// Each piece as text: its own texts, which its marks show or hide as in the
-// picture, and the words for its marks. The items go in groups, each drawn
-// only near the view, which the list never is: a browser then redoes the
-// group of an item changed, not the whole list.
+// Each piece as one sentence: its own texts, each a phrase however many
+// lines the picture draws it on, which its marks show or hide as in the
+// picture, then where it lives and the words for its marks. The items go
+// in groups, each drawn only near the view, which the list never is: a
+// browser then redoes the group of an item changed, not the whole list.
+// The groups are divs of role none, so the items are divs too, each a
+// listitem: an li may stand only in a list element.
 const memory = document.getElementById('memory');
 const groupSize = 64;
 let group = null;
@@ -30,13 +33,13 @@ const described = new Map(
       group = memory.appendChild(document.createElement('div'));
       group.setAttribute('role', 'none');
     }
-    const item = document.createElement('li');
+    const item = document.createElement('div');
     item.setAttribute('role', 'listitem');
     item.setAttribute('class', kinds.get(piece.id));
     // this is said in the item's words, from the legend, not as a text of the piece.
     piece.querySelectorAll('text:not(.this-note)').forEach((text, k) => {
       const span = item.appendChild(document.createElement('span'));
-      span.setAttribute('class', text.getAttribute('class') || '');
+      if (text.hasAttribute('class')) span.setAttribute('class', text.getAttribute('class'));
       const value = text.classList.contains('value') ? 'value ' : '';
       span.textContent = (k ? ', ' : '') + value + text.textContent;
     });
