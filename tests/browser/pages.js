@@ -352,7 +352,7 @@ function checkPointers(seen, want) {
     const mark = (text) => `${text}${dangling ? ' (dangling)' : ''}`;
     if (name === 'array' && marks.has('shown')) {
       expected.push({ pointer: 'a rows', dangling, field: mark(texts.find((t) => t.startsWith('rows = '))) });
-    } else if (name.startsWith('slot ') && marks.has('shown') && !marks.has('released')) {
+    } else if (name.startsWith('slot ') && marks.has('set') && !marks.has('released')) {
       expected.push({ pointer: name, dangling, field: '' });
     } else if (name.startsWith('row ') && marks.has('set') && !marks.has('released')) {
       const data = texts.at(-1).split(', ').find((t) => t.startsWith('data'));

@@ -268,9 +268,10 @@ Markup row_band(const Replay& replay, const Columns& at_x, std::size_t r, int wi
     Markup out = heap_region(band_top(r), pitch, width);
     // Its number, then what it holds, and under that, whether that dangles.
     const int value_y = y + 2 * line_height;
-    Markup slot = rect(margin, band_top(r), table_width, pitch);
+    Markup slot = rect(margin, band_top(r), table_width, pitch, "head");
     slot += text(margin + inner, y + line_height, slot_name(r));
-    slot += address_or(margin + inner, value_y, address, "nullptr");
+    slot += text(margin + inner, value_y, address, "address");
+    slot += text(margin + inner, value_y, "nullptr", "null");
     slot += text(margin + inner, value_y + line_height, "dangling", "dangling-note");
     slot += segment(margin + inner, value_y - 4, margin + inner + Columns::text_width({address.size()}), value_y - 4,
                     "strike");
@@ -290,6 +291,7 @@ Markup row_band(const Replay& replay, const Columns& at_x, std::size_t r, int wi
         fields_text(row_x + inner, y + 3 * line_height, Columns::size_field(trace), "data dangling", "dangling-note");
     if (!failed) {
         row += arrow(row_x + row_width, at_x.block_x - arrow_gap, middle, "row " + role + " data");
+    // Drawn as the table's head is: it is the table's own storage.
     }
     out += piece(replay, replay.row_piece(r), {row_x, y, row_width, box_height}, band_top(r), band_end, row);
     const int cell_width = at_x.cell_width;
