@@ -267,6 +267,7 @@ Markup row_band(const Replay& replay, const Columns& at_x, std::size_t r, int wi
     const int table_width = at_x.table_width;
     Markup out = heap_region(band_top(r), pitch, width);
     // Its number, then what it holds, and under that, whether that dangles.
+    // Drawn as the table's head is: it is the table's own storage.
     const int value_y = y + 2 * line_height;
     Markup slot = rect(margin, band_top(r), table_width, pitch, "head");
     slot += text(margin + inner, y + line_height, slot_name(r));
@@ -291,7 +292,6 @@ Markup row_band(const Replay& replay, const Columns& at_x, std::size_t r, int wi
         fields_text(row_x + inner, y + 3 * line_height, Columns::size_field(trace), "data dangling", "dangling-note");
     if (!failed) {
         row += arrow(row_x + row_width, at_x.block_x - arrow_gap, middle, "row " + role + " data");
-    // Drawn as the table's head is: it is the table's own storage.
     }
     out += piece(replay, replay.row_piece(r), {row_x, y, row_width, box_height}, band_top(r), band_end, row);
     const int cell_width = at_x.cell_width;
