@@ -383,10 +383,12 @@ Markup picture(const Replay& replay)
         out.add(row_band(replay, at_x, r, width, r + 1 == bands && !failed ? margin : 0));
     }
     if (failed) {
-        // The table has more slots than these, how many the trace does not say.
+        // The table has more slots than these, how many the trace does not
+        // say: the script draws them with the table's marks.
         const int y = band_top(bands);
         const int open_end = open_end_height;
-        Markup sides = segment(margin, y, margin, y + open_end);
+        Markup sides = rect(margin, y, table_width, open_end);
+        sides += segment(margin, y, margin, y + open_end);
         sides += segment(margin + table_width, y, margin + table_width, y + open_end);
         sides += text(margin + inner, y + line_height + 2, "more slots: not in the trace");
         Markup end = heap_region(y, open_end, width);
