@@ -73,14 +73,17 @@ export function readPage() {
     const name = role === 'a' ? 'array' : role.startsWith('cell ') ? `cell [${role.split(' ')[1]}][${role.split(' ')[2]}]`
       : role;
     const shown = (t) => getComputedStyle(t).display !== 'none';
-    const texts = [...el.querySelectorAll('text:not(.this-note)')].filter(shown).map((t) => t.textContent);
+    const texts = [...el.querySelectorAll('text:not(.this-note, .released-note, .reclaimed-note)')].filter(shown)
+      .map((t) => t.textContent);
+    // Given back or taken back, in a word.
+    const notes = [...el.querySelectorAll('.released-note, .reclaimed-note')].filter(shown).map((t) => t.textContent);
     if (el.classList.contains('focus')) focus.push(name);
     // this, as the piece shows it: its outline and the word.
     const note = el.querySelector('.this-note');
     if (el.classList.contains('this') || (note && shown(note))) self.push(name);
     if (el.classList.contains('this') !== Boolean(note && shown(note))) self.push(`${name}, without its word this`);
     if (getComputedStyle(el).visibility !== 'visible') continue;
-    pieces[name] = { marks: markNames.filter((m) => el.classList.contains(m)), texts };
+    pieces[name] = { marks: markNames.filter((m) => el.classList.contains(m)), texts, note: notes.join(' | ') || null };
   }
   const items = [...document.querySelectorAll('#trace li')];
   const headFill = (el) => getComputedStyle(el.querySelector('rect.head')).fill;
@@ -300,8 +303,8 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
   const order = ['allocated', 'shown', 'written', 'read', 'destroying', 'released', 'ended', 'dangling', 'uncertain',
     'reclaimed', 'set'];
   const wantPieces = {};
-  for (const [name, { marks, texts }] of want.pieces) {
-    wantPieces[name] = { marks: order.filter((m) => marks.has(m)), texts: texts ?? seen.pieces[name]?.texts };
+  for (const [name, { marks, texts, note }] of want.pieces) {
+    wantPieces[name] = { marks: order.filter((m) => marks.has(m)), texts: texts ?? seen.pieces[name]?.texts, note };
   }
   const where = `at step ${want.label}`;
   expect({ line: seen.line, currents: seen.currents, step: seen.stepAttribute, pieces: seen.pieces }, where)

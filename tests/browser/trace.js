@@ -213,8 +213,16 @@ function textsOf(run, lines, name, marks) {
   return null;
 }
 
-// After step n (1-based, printed or not): each piece drawn, with its marks and
-// texts; the pieces step n is about; the piece `this` points to; and the
+// The word an allocation says on its first box once delete gave it back or
+// the operating system took it back: the table's head, a row object, a
+// block's first cell or an empty block; null on every other piece.
+function noteOf(name, marks) {
+  if (!/^(table|row \d+|block \d+|cell \[\d+\]\[0\])$/.test(name)) return null;
+  return marks.has('released') ? 'given back' : marks.has('reclaimed') ? 'taken back' : null;
+}
+
+// After step n (1-based, printed or not): each piece drawn, with its marks,
+// texts and note; the pieces step n is about; the piece `this` points to; and the
 // other steps that print an address it prints, the first of them apart.
 export function expectedAfter(lines, n, run = expectedSteps(lines)) {
   const state = { pieces: new Map() };
@@ -226,7 +234,7 @@ export function expectedAfter(lines, n, run = expectedSteps(lines)) {
   const pieces = new Map();
   for (const [name, marks] of state.pieces) {
     if (marks.has('allocated') || marks.has('shown')) {
-      pieces.set(name, { marks, texts: textsOf(run, lines, name, marks) });
+      pieces.set(name, { marks, texts: textsOf(run, lines, name, marks), note: noteOf(name, marks) });
     }
   }
   const current = run.steps[n - 1];

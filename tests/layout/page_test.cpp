@@ -473,7 +473,9 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
                                                      "size = not set yet", "dangling", "lifetime over", "this"}));
     EXPECT_EQ(array.fields, (std::vector<std::string>{"rows", "rows", "size", "size"}));
     EXPECT_EQ(table.kind, "piece table");
-    EXPECT_EQ(table.texts, (std::vector<std::string>{"row table", hex(trace.table), "address not", "printed yet"}));
+    // Each allocation says on its first box whether delete gave it back or the operating system took it back.
+    EXPECT_EQ(table.texts, (std::vector<std::string>{"row table", hex(trace.table), "address not", "printed yet",
+                                                     "given back", "taken back"}));
     ASSERT_EQ(table.boxes.size(), 1U);
     ASSERT_EQ(array.arrows.size(), 1U);
     EXPECT_EQ(array.arrows[0].pointer, "a rows");
@@ -501,7 +503,8 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
         EXPECT_EQ(row.texts, (std::vector<std::string>{"Array1D row " + std::to_string(r), "this",
                                                        hex(trace.rows[r].address), "address not printed yet",
                                                        "size, data: not set yet", "size = " + std::to_string(m) + data,
-                                                       "size = " + std::to_string(m) + ", data dangling"}));
+                                                       "size = " + std::to_string(m) + ", data dangling", "given back",
+                                                       "taken back"}));
         ASSERT_EQ(row.boxes.size(), 1U);
         const Box& object = row.boxes[0];
         ASSERT_EQ(slot_piece.arrows.size(), 1U);
@@ -522,7 +525,7 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
             const Piece& block = drawn.at(replay.block_piece(r));
             EXPECT_EQ(block.kind, "piece block");
             EXPECT_EQ(block.texts, (std::vector<std::string>{"row " + std::to_string(r) + "'s block", "0 ints",
-                                                             "address never printed"}));
+                                                             "address never printed", "given back", "taken back"}));
             const Arrow& to_block = row.arrows[0];
             EXPECT_TRUE(block.boxes.at(0).holds(to_block.x2 + 2, to_block.y2) && to_block.x2 <= block.boxes[0].x)
                 << "row " << r << ": the arrow to its empty block";
@@ -530,9 +533,14 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
         for (std::size_t j = 0; j < m; ++j) {
             const Piece& cell = drawn.at(replay.cell_piece(r, j));
             EXPECT_EQ(cell.kind, "piece cell");
-            // Its name and value, then its address or the words for a cell not printed yet.
-            EXPECT_EQ(cell.texts, (std::vector<std::string>{layout::cell_name(r, j), hex(trace.rows[r].elements[j]),
-                                                            "address not", "printed yet", "0", "1"}));
+            // Its name and value, then its address or the words for a cell not printed yet; the
+            // block's first says for it whether it went back.
+            std::vector<std::string> texts{
+                layout::cell_name(r, j), hex(trace.rows[r].elements[j]), "address not", "printed yet", "0", "1"};
+            if (j == 0) {
+                texts.insert(texts.end(), {"given back", "taken back"});
+            }
+            EXPECT_EQ(cell.texts, texts);
             ASSERT_EQ(cell.boxes.size(), 1U);
             const Box& box = cell.boxes[0];
             EXPECT_EQ(box.y, object.y) << layout::cell_name(r, j) << " beside its row object";

@@ -17,6 +17,15 @@ mapPane.querySelectorAll('[data-first]').forEach((entry) => {
     twins.get('p' + k).push(twin);
   }
 });
+// A piece given back, or taken back, says so in the legend's words, which
+// its marks show or hide, on the map and in a printed frame's copy of it.
+for (const entry of mapPane.querySelectorAll('[data-first]')) {
+  for (const name of ['released', 'reclaimed']) {
+    const note = entry.appendChild(document.createElement('span'));
+    note.className = name + '-note';
+    note.textContent = ', ' + document.querySelector(`#legend .swatch.${name}`).closest('li').dataset.says;
+  }
+}
 const gaps = Array.from(mapPane.querySelectorAll('[data-gap]'), (gap) => ({
   gap, from: Number(gap.dataset.from), until: gap.dataset.until ? Number(gap.dataset.until) : Infinity, on: null,
 }));

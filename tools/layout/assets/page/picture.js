@@ -33,8 +33,9 @@ const described = new Map(
     const item = document.createElement('li');
     item.setAttribute('role', 'listitem');
     item.setAttribute('class', kinds.get(piece.id));
-    // this is said in the item's words, from the legend, not as a text of the piece.
-    piece.querySelectorAll('text:not(.this-note)').forEach((text, k) => {
+    // this, given back and taken back are said in the item's words, from the
+    // legend, not as texts of the piece.
+    piece.querySelectorAll('text:not(.this-note, .released-note, .reclaimed-note)').forEach((text, k) => {
       const span = item.appendChild(document.createElement('span'));
       span.setAttribute('class', text.getAttribute('class') || '');
       const value = text.classList.contains('value') ? 'value ' : '';
