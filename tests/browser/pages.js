@@ -394,11 +394,16 @@ export function checkMap(entries, lines, label) {
 }
 
 // The same cells as one block, of ints 4 bytes each, row after row; a
-// failed run's trace does not say how many rows, and draws none.
+// failed run's trace does not say how many rows, and draws none. One
+// built-in array goes back whole: its cells are drawn given back only once
+// every row's block is, and taken back all at once as the process ends.
 function checkOneBlock(seen, want, run) {
-  const cells = run.failed ? [] : [...want.pieces].filter(([name]) => name.startsWith('cell ')).flatMap(([name, { marks }]) => {
+  const real = [...want.pieces].filter(([name]) => name.startsWith('cell '));
+  const gone = real.some(([, { marks }]) => marks.has('reclaimed')) ? 'reclaimed'
+    : real.length === run.rows * run.columns && real.every(([, { marks }]) => marks.has('released')) ? 'released' : null;
+  const cells = run.failed ? [] : real.flatMap(([name, { marks }]) => {
     const [i, j] = name.slice('cell ['.length, -1).split('][').map(Number);
-    const state = ['released', 'reclaimed'].find((mark) => marks.has(mark)) ?? (marks.has('written') ? 'written' : null);
+    const state = gone ?? (marks.has('written') ? 'written' : null);
     const names = [state, want.focus.includes(name) ? 'focus' : null].filter(Boolean);
     return names.length ? [`[${i}][${j}] +${(i * run.columns + j) * 4} ${names.join(' ')}`] : [];
   });

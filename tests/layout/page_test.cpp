@@ -1,6 +1,7 @@
 // The page: what each step carries, the picture's drawing, and what the page says it can and cannot tell.
 
 #include "case_name.hpp"
+#include "heap_pane.hpp"
 #include "html.hpp"
 #include "program.hpp"
 #include "traces.hpp"
@@ -712,6 +713,67 @@ TEST(Page, SaysWhatTheOneBlockAndTheMapCanAndCannotTell)
         for (const std::string& text : run.never) {
             EXPECT_EQ((block + map).find(text), std::string::npos) << run.name << ": " << text;
         }
+    }
+}
+
+// The one block is one built-in array, which goes back whole: its words say
+// which rows' blocks the real pieces have given back so far, from the first
+// one on; its cells are drawn given back only once every block is, or taken
+// back as the process ends, never a row at a time. A step carries each only
+// where it changes.
+TEST(Page, SaysWhatTheRealPiecesGaveBackBesideOneBlockThatGoesBackWhole)
+{
+    struct Case {
+        const char* name;
+        Lines lines;
+        std::map<std::string, std::string> words; // by the place they start at
+        std::string gone_at;
+        unsigned gone;
+    };
+    for (const Case& run : {
+             Case{"4x2",
+                  trace_lines(4, 2, base64),
+                  {{"24.1", "Given back so far: row 0's block. Still live: rows 1 to 3's blocks."},
+                   {"25.1", "Given back so far: rows 0 and 1's blocks. Still live: rows 2 and 3's blocks."},
+                   {"26.1", "Given back so far: rows 0 to 2's blocks. Still live: row 3's block."},
+                   {"27.1", "Given back now: every row's block, each by its own delete[]."}},
+                  "27.1",
+                  mark::released},
+             Case{"1x2, out of range",
+                  trace_lines(1, 2, base64),
+                  {{"7.2", "Nothing was given back: the operating system took back all the process's memory at "
+                           "once, row 0's block with it."}},
+                  "7.2",
+                  mark::reclaimed},
+             Case{"4x0", trace_lines(4, 0, base64), {}, "", 0},
+             Case{"0x2", trace_lines(0, 2, base64), {}, "", 0},
+             Case{"failed", two_rows_then_failure(), {}, "", 0},
+         }) {
+        const Replay replay(layout::parse(joined(run.lines)));
+        const auto states = layout::one_block_states(replay);
+        const auto places = labels(replay);
+        ASSERT_EQ(states.size(), places.size()) << run.name;
+        const std::string page = page_of(layout::parse(joined(run.lines)));
+        const auto tags = between(between(page, "<div id=\"trace\"", "</div>").at(0), "<li", ">");
+        ASSERT_EQ(tags.size(), places.size()) << run.name;
+        std::string words;
+        unsigned gone = 0;
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            const std::string where = std::string(run.name) + ", step " + places[k];
+            const auto starts = run.words.find(places[k]);
+            words = starts != run.words.end() ? starts->second : words;
+            gone = places[k] == run.gone_at ? run.gone : gone;
+            EXPECT_EQ(states[k], (layout::OneBlockState{words, gone})) << where;
+            EXPECT_EQ(unescaped(attribute(tags[k], "data-block-words")),
+                      starts != run.words.end() ? starts->second : "")
+                << where;
+            EXPECT_EQ(attribute(tags[k], "data-block-gone"), places[k] == run.gone_at ? mark::names_of(run.gone) : "")
+                << where;
+        }
+        const std::string block = between(page, R"(<div id="one-block")", "</div>").at(0);
+        EXPECT_EQ(block.find("goes back whole, by one delete[], never a row at a time.") != std::string::npos,
+                  !run.words.empty())
+            << run.name;
     }
 }
 
