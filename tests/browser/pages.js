@@ -410,6 +410,80 @@ function checkOneBlock(seen, want, run) {
   expect([...seen].sort(), `the one block's cells at step ${want.label}`).toEqual(cells.sort());
 }
 
+// How the marks are drawn, as the engine computes their styles: the outline
+// and fill of the table's head and of each slot, and the fill of the table's
+// open end; the pieces being destroyed; the fill of each piece, map entry
+// and one block cell given back or taken back, beside the fill each pane's
+// style gives the two marks (the legend's swatches for the picture, and an
+// entry and a cell made for the moment and taken away again); how many of
+// the one block's cells are drawn gone and how many not; and its words.
+export function readMarkStyles() {
+  const style = (el) => getComputedStyle(el);
+  const box = (piece) => piece.querySelector(':scope > rect:not(.halo)');
+  const outline = (rect) => ['stroke', 'strokeWidth', 'strokeDasharray', 'fill'].map((name) => style(rect)[name])
+    .join(' ');
+  const gone = ['released', 'reclaimed'];
+  const probed = (parent, tag, className) => {
+    const el = parent.appendChild(document.createElement(tag));
+    el.className = className;
+    const fill = style(el).backgroundImage;
+    el.remove();
+    return fill;
+  };
+  const fills = Object.fromEntries(gone.map((name) => [name, {
+    picture: style(document.querySelector(`#legend .swatch.${name} rect`)).fill,
+    map: probed(document.getElementById('map'), 'li', `entry ${name}`),
+    block: probed(document.getElementById('one-block'), 'li', name),
+  }]));
+  const drawn = (el) => style(el).display !== 'none' && el.checkVisibility();
+  const goneOf = (el) => gone.find((name) => el.classList.contains(name));
+  const table = document.querySelector('#picture svg .piece.table');
+  const openEnd = document.querySelector('#picture svg .open-end rect');
+  const cells = [...document.querySelectorAll('#one-block li')];
+  return {
+    fills,
+    table: outline(box(table)),
+    slots: [...document.querySelectorAll('#picture svg .piece.slot')].filter((p) => style(p).visibility === 'visible')
+      .map((p) => ({ role: p.dataset.role, dangling: p.classList.contains('dangling'), outline: outline(box(p)) })),
+    openEnd: openEnd && { fill: style(openEnd).fill, table: style(box(table)).fill },
+    destroying: [...document.querySelectorAll('#picture svg .piece.destroying')].map((p) => p.dataset.role),
+    gone: [
+      ...[...document.querySelectorAll('#picture svg .piece')].filter(goneOf)
+        .map((p) => ({ pane: 'picture', name: p.dataset.role, mark: goneOf(p), fill: style(box(p)).fill })),
+      ...[...document.querySelectorAll('#map .entry')].filter((e) => goneOf(e) && drawn(e))
+        .map((e) => ({ pane: 'map', name: e.dataset.role, mark: goneOf(e), fill: style(e).backgroundImage })),
+      ...cells.filter(goneOf)
+        .map((c) => ({ pane: 'block', name: c.dataset.role, mark: goneOf(c), fill: style(c).backgroundImage })),
+    ],
+    blockCells: { gone: cells.filter(goneOf).length, live: cells.filter((c) => !goneOf(c)).length },
+    blockWords: [...document.querySelectorAll('#one-block .block-words:not([hidden]) .so-far')]
+      .map((el) => el.textContent).join(''),
+  };
+}
+
+// The marks as drawn at a step: a slot outlined and filled as its table,
+// unless it dangles, and the open end filled as the table; none but a and
+// the row objects being destroyed; a piece, entry or cell given back filled
+// otherwise than one taken back, in each pane, as its style gives that mark;
+// the one block's cells all gone or none.
+export function checkMarkStyles(seen, label) {
+  const where = `at step ${label}`;
+  for (const pane of ['picture', 'map', 'block']) {
+    expect(seen.fills.released[pane], `the ${pane}'s fills for given back and taken back`)
+      .not.toBe(seen.fills.reclaimed[pane]);
+  }
+  for (const slot of seen.slots.filter((s) => !s.dangling)) {
+    expect(slot.outline, `${slot.role}'s outline and fill, against the table's, ${where}`).toBe(seen.table);
+  }
+  if (seen.openEnd) expect(seen.openEnd.fill, `the open end's fill ${where}`).toBe(seen.openEnd.table);
+  expect(seen.destroying.filter((role) => !/^(a|row \d+)$/.test(role)), `being destroyed ${where}`).toEqual([]);
+  for (const { pane, name, mark, fill } of seen.gone) {
+    expect(fill, `${name}, ${mark}, in the ${pane} ${where}`).toBe(seen.fills[mark][pane]);
+  }
+  expect(seen.blockCells.gone === 0 || seen.blockCells.live === 0,
+    `the one block drawn gone a row at a time ${where}: ${JSON.stringify(seen.blockCells)}`).toBe(true);
+}
+
 // The readers below read the current step alone, in the page; the walk
 // (walk.test.js) sends them in together, so each must be self-contained.
 
