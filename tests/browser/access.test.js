@@ -204,13 +204,13 @@ const greyCases = [
     ['printed', ['allocated', 'shown']], ['written', ['allocated', 'shown', 'written']],
     ['read', ['allocated', 'shown', 'written', 'read']],
     ['given back', ['allocated', 'shown', 'written', 'read', 'released']]] },
-  { page: '4x2', piece: 'slot 0', role: 'slot 0', states: [['nullptr', ['allocated']],
-    ['printed', ['allocated', 'shown']], ['dangling', ['allocated', 'shown', 'dangling']],
-    ['given back', ['allocated', 'shown', 'released']]] },
-  { page: '4x2', piece: 'row 0', role: 'row 0', states: [['printed', ['allocated', 'shown']],
-    ['being destroyed', ['allocated', 'shown', 'destroying']],
-    ['its data dangling', ['allocated', 'shown', 'destroying', 'dangling']],
-    ['given back', ['allocated', 'shown', 'released']]] },
+  { page: '4x2', piece: 'slot 0', role: 'slot 0', states: [['the table not printed yet', ['allocated']],
+    ['nullptr', ['allocated', 'shown']], ['holding row object 0', ['allocated', 'shown', 'set']],
+    ['dangling', ['allocated', 'shown', 'set', 'dangling']], ['given back', ['allocated', 'shown', 'set', 'released']]] },
+  { page: '4x2', piece: 'row 0', role: 'row 0', states: [['printed', ['allocated', 'shown', 'set']],
+    ['being destroyed', ['allocated', 'shown', 'set', 'destroying']],
+    ['its data dangling', ['allocated', 'shown', 'set', 'destroying', 'dangling']],
+    ['given back', ['allocated', 'shown', 'set', 'released']]] },
   { page: '4x2', piece: 'array', role: 'a', states: [['being constructed', ['allocated']],
     ['constructed', ['allocated', 'shown']], ['being destroyed', ['allocated', 'shown', 'destroying']],
     ['its rows dangling', ['allocated', 'shown', 'destroying', 'dangling']],
@@ -225,8 +225,7 @@ for (const { page, piece, role, states } of greyCases) {
     const run = expectedSteps(lines);
     await tab.resize(1280, 800);
     await tab.goto(url);
-    const marksAt = (n) => [...(expectedAfter(lines, n, run).pieces.get(piece)?.marks ?? [])]
-      .filter((m) => m !== 'set').sort().join(' ');
+    const marksAt = (n) => [...(expectedAfter(lines, n, run).pieces.get(piece)?.marks ?? [])].sort().join(' ');
     // Each state where the step is not about the piece, where it has such a
     // step: a halo or `this` outline is no part of the state.
     const quiet = (n) => ![...run.steps[n - 1].focus, run.steps[n - 1].self].includes(piece);

@@ -73,14 +73,17 @@ export function readPage() {
     const name = role === 'a' ? 'array' : role.startsWith('cell ') ? `cell [${role.split(' ')[1]}][${role.split(' ')[2]}]`
       : role;
     const shown = (t) => getComputedStyle(t).display !== 'none';
-    const texts = [...el.querySelectorAll('text:not(.this-note)')].filter(shown).map((t) => t.textContent);
+    const texts = [...el.querySelectorAll('text:not(.this-note, .released-note, .reclaimed-note)')].filter(shown)
+      .map((t) => t.textContent);
+    // Given back or taken back, in a word.
+    const notes = [...el.querySelectorAll('.released-note, .reclaimed-note')].filter(shown).map((t) => t.textContent);
     if (el.classList.contains('focus')) focus.push(name);
     // this, as the piece shows it: its outline and the word.
     const note = el.querySelector('.this-note');
     if (el.classList.contains('this') || (note && shown(note))) self.push(name);
     if (el.classList.contains('this') !== Boolean(note && shown(note))) self.push(`${name}, without its word this`);
     if (getComputedStyle(el).visibility !== 'visible') continue;
-    pieces[name] = { marks: markNames.filter((m) => el.classList.contains(m)), texts };
+    pieces[name] = { marks: markNames.filter((m) => el.classList.contains(m)), texts, note: notes.join(' | ') || null };
   }
   const items = [...document.querySelectorAll('#trace li')];
   const headFill = (el) => getComputedStyle(el.querySelector('rect.head')).fill;
@@ -300,8 +303,8 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
   const order = ['allocated', 'shown', 'written', 'read', 'destroying', 'released', 'ended', 'dangling', 'uncertain',
     'reclaimed', 'set'];
   const wantPieces = {};
-  for (const [name, { marks, texts }] of want.pieces) {
-    wantPieces[name] = { marks: order.filter((m) => marks.has(m)), texts: texts ?? seen.pieces[name]?.texts };
+  for (const [name, { marks, texts, note }] of want.pieces) {
+    wantPieces[name] = { marks: order.filter((m) => marks.has(m)), texts: texts ?? seen.pieces[name]?.texts, note };
   }
   const where = `at step ${want.label}`;
   expect({ line: seen.line, currents: seen.currents, step: seen.stepAttribute, pieces: seen.pieces }, where)
@@ -352,7 +355,7 @@ function checkPointers(seen, want) {
     const mark = (text) => `${text}${dangling ? ' (dangling)' : ''}`;
     if (name === 'array' && marks.has('shown')) {
       expected.push({ pointer: 'a rows', dangling, field: mark(texts.find((t) => t.startsWith('rows = '))) });
-    } else if (name.startsWith('slot ') && marks.has('shown') && !marks.has('released')) {
+    } else if (name.startsWith('slot ') && marks.has('set') && !marks.has('released')) {
       expected.push({ pointer: name, dangling, field: '' });
     } else if (name.startsWith('row ') && marks.has('set') && !marks.has('released')) {
       const data = texts.at(-1).split(', ').find((t) => t.startsWith('data'));
@@ -391,15 +394,94 @@ export function checkMap(entries, lines, label) {
 }
 
 // The same cells as one block, of ints 4 bytes each, row after row; a
-// failed run's trace does not say how many rows, and draws none.
+// failed run's trace does not say how many rows, and draws none. One
+// built-in array goes back whole: its cells are drawn given back only once
+// every row's block is, and taken back all at once as the process ends.
 function checkOneBlock(seen, want, run) {
-  const cells = run.failed ? [] : [...want.pieces].filter(([name]) => name.startsWith('cell ')).flatMap(([name, { marks }]) => {
+  const real = [...want.pieces].filter(([name]) => name.startsWith('cell '));
+  const gone = real.some(([, { marks }]) => marks.has('reclaimed')) ? 'reclaimed'
+    : real.length === run.rows * run.columns && real.every(([, { marks }]) => marks.has('released')) ? 'released' : null;
+  const cells = run.failed ? [] : real.flatMap(([name, { marks }]) => {
     const [i, j] = name.slice('cell ['.length, -1).split('][').map(Number);
-    const state = ['released', 'reclaimed'].find((mark) => marks.has(mark)) ?? (marks.has('written') ? 'written' : null);
+    const state = gone ?? (marks.has('written') ? 'written' : null);
     const names = [state, want.focus.includes(name) ? 'focus' : null].filter(Boolean);
     return names.length ? [`[${i}][${j}] +${(i * run.columns + j) * 4} ${names.join(' ')}`] : [];
   });
   expect([...seen].sort(), `the one block's cells at step ${want.label}`).toEqual(cells.sort());
+}
+
+// How the marks are drawn, as the engine computes their styles: the outline
+// and fill of the table's head and of each slot, and the fill of the table's
+// open end; the pieces being destroyed; the fill of each piece, map entry
+// and one block cell given back or taken back, beside the fill each pane's
+// style gives the two marks (the legend's swatches for the picture, and an
+// entry and a cell made for the moment and taken away again); how many of
+// the one block's cells are drawn gone and how many not; and its words.
+export function readMarkStyles() {
+  const style = (el) => getComputedStyle(el);
+  const box = (piece) => piece.querySelector(':scope > rect:not(.halo)');
+  const outline = (rect) => ['stroke', 'strokeWidth', 'strokeDasharray', 'fill'].map((name) => style(rect)[name])
+    .join(' ');
+  const gone = ['released', 'reclaimed'];
+  const probed = (parent, tag, className) => {
+    const el = parent.appendChild(document.createElement(tag));
+    el.className = className;
+    const fill = style(el).backgroundImage;
+    el.remove();
+    return fill;
+  };
+  const fills = Object.fromEntries(gone.map((name) => [name, {
+    picture: style(document.querySelector(`#legend .swatch.${name} rect`)).fill,
+    map: probed(document.getElementById('map'), 'li', `entry ${name}`),
+    block: probed(document.getElementById('one-block'), 'div', `cell ${name}`),
+  }]));
+  const drawn = (el) => style(el).display !== 'none' && el.checkVisibility();
+  const goneOf = (el) => gone.find((name) => el.classList.contains(name));
+  const table = document.querySelector('#picture svg .piece.table');
+  const openEnd = document.querySelector('#picture svg .open-end rect');
+  const cells = [...document.querySelectorAll('#one-block .cell')];
+  return {
+    fills,
+    table: outline(box(table)),
+    slots: [...document.querySelectorAll('#picture svg .piece.slot')].filter((p) => style(p).visibility === 'visible')
+      .map((p) => ({ role: p.dataset.role, dangling: p.classList.contains('dangling'), outline: outline(box(p)) })),
+    openEnd: openEnd && { fill: style(openEnd).fill, table: style(box(table)).fill },
+    destroying: [...document.querySelectorAll('#picture svg .piece.destroying')].map((p) => p.dataset.role),
+    gone: [
+      ...[...document.querySelectorAll('#picture svg .piece')].filter(goneOf)
+        .map((p) => ({ pane: 'picture', name: p.dataset.role, mark: goneOf(p), fill: style(box(p)).fill })),
+      ...[...document.querySelectorAll('#map .entry')].filter((e) => goneOf(e) && drawn(e))
+        .map((e) => ({ pane: 'map', name: e.dataset.role, mark: goneOf(e), fill: style(e).backgroundImage })),
+      ...cells.filter(goneOf)
+        .map((c) => ({ pane: 'block', name: c.dataset.role, mark: goneOf(c), fill: style(c).backgroundImage })),
+    ],
+    blockCells: { gone: cells.filter(goneOf).length, live: cells.filter((c) => !goneOf(c)).length },
+    blockWords: [...document.querySelectorAll('#one-block .block-words:not([hidden]) .so-far')]
+      .map((el) => el.textContent).join(''),
+  };
+}
+
+// The marks as drawn at a step: a slot outlined and filled as its table,
+// unless it dangles, and the open end filled as the table; none but a and
+// the row objects being destroyed; a piece, entry or cell given back filled
+// otherwise than one taken back, in each pane, as its style gives that mark;
+// the one block's cells all gone or none.
+export function checkMarkStyles(seen, label) {
+  const where = `at step ${label}`;
+  for (const pane of ['picture', 'map', 'block']) {
+    expect(seen.fills.released[pane], `the ${pane}'s fills for given back and taken back`)
+      .not.toBe(seen.fills.reclaimed[pane]);
+  }
+  for (const slot of seen.slots.filter((s) => !s.dangling)) {
+    expect(slot.outline, `${slot.role}'s outline and fill, against the table's, ${where}`).toBe(seen.table);
+  }
+  if (seen.openEnd) expect(seen.openEnd.fill, `the open end's fill ${where}`).toBe(seen.openEnd.table);
+  expect(seen.destroying.filter((role) => !/^(a|row \d+)$/.test(role)), `being destroyed ${where}`).toEqual([]);
+  for (const { pane, name, mark, fill } of seen.gone) {
+    expect(fill, `${name}, ${mark}, in the ${pane} ${where}`).toBe(seen.fills[mark][pane]);
+  }
+  expect(seen.blockCells.gone === 0 || seen.blockCells.live === 0,
+    `the one block drawn gone a row at a time ${where}: ${JSON.stringify(seen.blockCells)}`).toBe(true);
 }
 
 // The readers below read the current step alone, in the page; the walk

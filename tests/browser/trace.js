@@ -71,9 +71,11 @@ export function expectedSteps(lines) {
   let destroyed = 0;
   lines.forEach((line, k) => {
     if (k === 0) {
+      // The slots are the table's own storage, drawn as it is.
       step(true, line, [printing.table, declaring], (s) => {
         add(s, 'table', 'shown');
         add(s, 'array', 'shown');
+        for (let r = 0; r < bands; ++r) add(s, `slot ${r}`, 'shown');
       }, ['table'], 'array');
       if (failed && (lines.length === 1 || lines[1] === 'Array1')) failure(0);
     } else if (line.startsWith('[1] ')) {
@@ -93,7 +95,7 @@ export function expectedSteps(lines) {
       // The slot holds the row object's address from the store on, before
       // the line prints it; a row of no elements printed no line once set.
       unprinted(`rows[${r}] = row object ${r}`, ['rows[r] = new Array1D(m);', declaring], (s) => {
-        add(s, `slot ${r}`, 'shown');
+        add(s, `slot ${r}`, 'set');
         if (!columns) add(s, `row ${r}`, 'set');
       }, [`slot ${r}`, `row ${r}`], 'array');
       step(true, line, [printing.row, declaring], (s) => add(s, `row ${r}`, 'shown'), [`row ${r}`], 'array');
@@ -108,10 +110,9 @@ export function expectedSteps(lines) {
     } else if (line === '1') {
       step(true, line, ['std::cout << a[1][1] << std::endl;'], (s) => add(s, 'cell [1][1]', 'read'), ['cell [1][1]']);
     } else if (line === 'Array2') {
-      step(true, line, ['std::cout << "Array2" << std::endl;', '}'], (s) => {
-        add(s, 'table', 'destroying');
-        add(s, 'array', 'destroying');
-      }, ['array'], 'array');
+      // a is destroyed; the table, with no destructor, goes back at delete[] rows.
+      step(true, line, ['std::cout << "Array2" << std::endl;', '}'], (s) => add(s, 'array', 'destroying'), ['array'],
+        'array');
     } else if (line === 'Array1') {
       const r = destroyed++;
       step(true, line, ['std::cout << "Array1" << std::endl;', 'delete rows[r]', ...releasing],
@@ -147,7 +148,6 @@ export function expectedSteps(lines) {
     unprinted('delete[] table', ['delete[] rows', ...releasing], (s) => {
       add(s, 'table', 'released');
       add(s, 'array', 'dangling');
-      drop(s, 'table', 'destroying');
       for (let r = 0; r < bands; ++r) {
         add(s, `slot ${r}`, 'released');
         drop(s, `slot ${r}`, 'dangling');
@@ -198,7 +198,7 @@ function textsOf(run, lines, name, marks) {
   if (kind === 'slot') {
     const r = Number(which);
     if (has('released')) return [`[${r}]`];
-    return [`[${r}]`, ...(has('shown') ? [rowAddress(r), ...(has('dangling') ? ['dangling'] : [])] : ['nullptr'])];
+    return [`[${r}]`, ...(has('set') ? [rowAddress(r), ...(has('dangling') ? ['dangling'] : [])] : ['nullptr'])];
   }
   if (kind === 'row') {
     const r = Number(which);
@@ -217,8 +217,16 @@ function textsOf(run, lines, name, marks) {
   return null;
 }
 
-// After step n (1-based, printed or not): each piece drawn, with its marks and
-// texts; the pieces step n is about; the piece `this` points to; and the
+// The word an allocation says on its first box once delete gave it back or
+// the operating system took it back: the table's head, a row object, a
+// block's first cell or an empty block; null on every other piece.
+function noteOf(name, marks) {
+  if (!/^(table|row \d+|block \d+|cell \[\d+\]\[0\])$/.test(name)) return null;
+  return marks.has('released') ? 'given back' : marks.has('reclaimed') ? 'taken back' : null;
+}
+
+// After step n (1-based, printed or not): each piece drawn, with its marks,
+// texts and note; the pieces step n is about; the piece `this` points to; and the
 // other steps that print an address it prints, the first of them apart.
 export function expectedAfter(lines, n, run = expectedSteps(lines)) {
   const state = { pieces: new Map() };
@@ -230,7 +238,7 @@ export function expectedAfter(lines, n, run = expectedSteps(lines)) {
   const pieces = new Map();
   for (const [name, marks] of state.pieces) {
     if (marks.has('allocated') || marks.has('shown')) {
-      pieces.set(name, { marks, texts: textsOf(run, lines, name, marks) });
+      pieces.set(name, { marks, texts: textsOf(run, lines, name, marks), note: noteOf(name, marks) });
     }
   }
   const current = run.steps[n - 1];

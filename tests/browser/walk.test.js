@@ -12,8 +12,9 @@
 // pages of four runs whose shapes differ: one script moves every page, and
 // this is the slow part of a walk.
 import { expect, test } from './fixture.js';
-import { checkAgainstTrace, drawnState, expectNoProblems, files, framesDrawn, gdbFiles, layoutProblems, readMemory,
-  readPage, readStack, readTraceList, sizes, snapshot, textContrast, twoFrames } from './pages.js';
+import { checkAgainstTrace, checkMarkStyles, drawnState, expectNoProblems, files, framesDrawn, gdbFiles, layoutProblems,
+  readMarkStyles, readMemory, readPage, readStack, readTraceList, sizes, snapshot, textContrast, twoFrames }
+  from './pages.js';
 import { expectedAfter, expectedSteps } from './trace.js';
 
 const gdbRecords = (name) => ({ preset: 'default', test: `gdb.${name}`, gdb: true });
@@ -102,7 +103,7 @@ async function walkInPage(moves, readers, wide) {
     const record = { drawn: readers.drawnState(), trace: readers.readTraceList(), hash: location.hash };
     if (move.first) {
       Object.assign(record, { page: readers.readPage(), memory: readers.readMemory(), contrast: readers.textContrast(),
-        stack: readers.readStack() });
+        stack: readers.readStack(), marks: readers.readMarkStyles() });
     }
     // In a narrow window, the program a key away and back is checked on a
     // step's first visit: each switch lays the whole page out twice.
@@ -114,7 +115,7 @@ async function walkInPage(moves, readers, wide) {
 
 const readerSources = `{ readPage: ${readPage}, readMemory: ${readMemory}, textContrast: ${textContrast},
   readStack: ${readStack}, readTraceList: ${readTraceList}, layoutProblems: ${layoutProblems},
-  drawnState: ${drawnState}, twoFrames: ${twoFrames} }`;
+  drawnState: ${drawnState}, twoFrames: ${twoFrames}, readMarkStyles: ${readMarkStyles} }`;
 
 // Walks the moves in parts, so that no answer from the page grows large;
 // a step is read whole on its first visit only.
@@ -363,6 +364,7 @@ for (const run of walks) {
         first.set(n, record);
         checkAgainstTrace(record.page, lines, n, expected);
         checkMemory(record.memory, record.page, lines, n, expected);
+        checkMarkStyles(record.marks, label(n));
         expect(record.contrast.found, `texts under 4.5:1 at step ${label(n)}`).toEqual([]);
         checked += record.contrast.checked;
       } else {
@@ -398,7 +400,13 @@ for (const run of walks) {
     });
     const steps = await tab.evaluate(() => [...document.querySelectorAll('#trace li')].map((li) => ({
       place: li.id.slice(1), printed: !li.id.includes('.'), call: li.dataset.call || null, case: li.dataset.case || null,
-      statement: li.dataset.statement || null })));
+      statement: li.dataset.statement || null, blockWords: li.dataset.blockWords ?? null })));
+    // The one block's words at each step: those of the last step up to it that has them.
+    let words = '';
+    steps.forEach((step, k) => {
+      words = step.blockWords ?? words;
+      expect(first.get(k + 1).marks.blockWords, `the one block's words at step ${label(k + 1)}`).toBe(words);
+    });
     expect(steps.map((step) => step.place), "each step's place, as its id carries it")
       .toEqual(expected.steps.map((step) => step.label));
     // The steps that store a value say which store it is.

@@ -1,6 +1,7 @@
 // The page: what each step carries, the picture's drawing, and what the page says it can and cannot tell.
 
 #include "case_name.hpp"
+#include "heap_pane.hpp"
 #include "html.hpp"
 #include "program.hpp"
 #include "traces.hpp"
@@ -476,8 +477,10 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
                                                      "size = " + std::to_string(n), "size = not set yet", "this"}));
     EXPECT_EQ(array.fields, (std::vector<std::string>{"rows", "rows", "size", "size"}));
     EXPECT_EQ(table.kind, "piece table");
-    // A phrase drawn on two lines is one text, read as one.
-    EXPECT_EQ(table.texts, (std::vector<std::string>{"row table", hex(trace.table), "address not printed yet"}));
+    // A phrase drawn on two lines is one text, read as one; each allocation says on its first box
+    // whether delete gave it back or the operating system took it back.
+    EXPECT_EQ(table.texts, (std::vector<std::string>{"row table", hex(trace.table), "address not printed yet",
+                                                     "given back", "taken back"}));
     ASSERT_EQ(table.boxes.size(), 1U);
     ASSERT_EQ(array.arrows.size(), 1U);
     EXPECT_EQ(array.arrows[0].pointer, "a rows");
@@ -505,7 +508,8 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
         EXPECT_EQ(row.texts, (std::vector<std::string>{"Array1D row " + std::to_string(r), "this",
                                                        hex(trace.rows[r].address), "address not printed yet",
                                                        "size, data: not set yet", "size = " + std::to_string(m) + data,
-                                                       "size = " + std::to_string(m) + ", data dangling"}));
+                                                       "size = " + std::to_string(m) + ", data dangling", "given back",
+                                                       "taken back"}));
         ASSERT_EQ(row.boxes.size(), 1U);
         const Box& object = row.boxes[0];
         ASSERT_EQ(slot_piece.arrows.size(), 1U);
@@ -526,7 +530,7 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
             const Piece& block = drawn.at(replay.block_piece(r));
             EXPECT_EQ(block.kind, "piece block");
             EXPECT_EQ(block.texts, (std::vector<std::string>{"row " + std::to_string(r) + "'s block", "0 ints",
-                                                             "address never printed"}));
+                                                             "address never printed", "given back", "taken back"}));
             const Arrow& to_block = row.arrows[0];
             EXPECT_TRUE(block.boxes.at(0).holds(to_block.x2 + 2, to_block.y2) && to_block.x2 <= block.boxes[0].x)
                 << "row " << r << ": the arrow to its empty block";
@@ -534,9 +538,14 @@ TEST_P(PageDrawing, PutsEveryPieceOnceBesideWhatPointsToIt)
         for (std::size_t j = 0; j < m; ++j) {
             const Piece& cell = drawn.at(replay.cell_piece(r, j));
             EXPECT_EQ(cell.kind, "piece cell");
-            // Its name and value, then its address or the words for a cell not printed yet.
-            EXPECT_EQ(cell.texts, (std::vector<std::string>{layout::cell_name(r, j), hex(trace.rows[r].elements[j]),
-                                                            "address not printed yet", "0", "1"}));
+            // Its name and value, then its address or the words for a cell not printed yet; the
+            // block's first says for it whether it went back.
+            std::vector<std::string> texts{layout::cell_name(r, j), hex(trace.rows[r].elements[j]),
+                                           "address not printed yet", "0", "1"};
+            if (j == 0) {
+                texts.insert(texts.end(), {"given back", "taken back"});
+            }
+            EXPECT_EQ(cell.texts, texts);
             ASSERT_EQ(cell.boxes.size(), 1U);
             const Box& box = cell.boxes[0];
             EXPECT_EQ(box.y, object.y) << layout::cell_name(r, j) << " beside its row object";
@@ -743,6 +752,67 @@ TEST(Page, SaysWhatTheOneBlockAndTheMapCanAndCannotTell)
         for (const std::string& text : run.never) {
             EXPECT_EQ((block + map).find(text), std::string::npos) << run.name << ": " << text;
         }
+    }
+}
+
+// The one block is one built-in array, which goes back whole: its words say
+// which rows' blocks the real pieces have given back so far, from the first
+// one on; its cells are drawn given back only once every block is, or taken
+// back as the process ends, never a row at a time. A step carries each only
+// where it changes.
+TEST(Page, SaysWhatTheRealPiecesGaveBackBesideOneBlockThatGoesBackWhole)
+{
+    struct Case {
+        const char* name;
+        Lines lines;
+        std::map<std::string, std::string> words; // by the place they start at
+        std::string gone_at;
+        unsigned gone;
+    };
+    for (const Case& run : {
+             Case{"4x2",
+                  trace_lines(4, 2, base64),
+                  {{"24.1", "Given back so far: row 0's block. Still live: rows 1 to 3's blocks."},
+                   {"25.1", "Given back so far: rows 0 and 1's blocks. Still live: rows 2 and 3's blocks."},
+                   {"26.1", "Given back so far: rows 0 to 2's blocks. Still live: row 3's block."},
+                   {"27.1", "Given back now: every row's block, each by its own delete[]."}},
+                  "27.1",
+                  mark::released},
+             Case{"1x2, out of range",
+                  trace_lines(1, 2, base64),
+                  {{"7.2", "Nothing was given back: the operating system took back all the process's memory at "
+                           "once, row 0's block with it."}},
+                  "7.2",
+                  mark::reclaimed},
+             Case{"4x0", trace_lines(4, 0, base64), {}, "", 0},
+             Case{"0x2", trace_lines(0, 2, base64), {}, "", 0},
+             Case{"failed", two_rows_then_failure(), {}, "", 0},
+         }) {
+        const Replay replay(layout::parse(joined(run.lines)));
+        const auto states = layout::one_block_states(replay);
+        const auto places = labels(replay);
+        ASSERT_EQ(states.size(), places.size()) << run.name;
+        const std::string page = page_of(layout::parse(joined(run.lines)));
+        const auto tags = between(between(page, "<div id=\"trace\"", "</div>").at(0), "<li", ">");
+        ASSERT_EQ(tags.size(), places.size()) << run.name;
+        std::string words;
+        unsigned gone = 0;
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            const std::string where = std::string(run.name) + ", step " + places[k];
+            const auto starts = run.words.find(places[k]);
+            words = starts != run.words.end() ? starts->second : words;
+            gone = places[k] == run.gone_at ? run.gone : gone;
+            EXPECT_EQ(states[k], (layout::OneBlockState{words, gone})) << where;
+            EXPECT_EQ(unescaped(attribute(tags[k], "data-block-words")),
+                      starts != run.words.end() ? starts->second : "")
+                << where;
+            EXPECT_EQ(attribute(tags[k], "data-block-gone"), places[k] == run.gone_at ? mark::names_of(run.gone) : "")
+                << where;
+        }
+        const std::string block = between(page, R"(<div id="one-block")", "</div>").at(0);
+        EXPECT_EQ(block.find("goes back whole, by one delete[], never a row at a time.") != std::string::npos,
+                  !run.words.empty())
+            << run.name;
     }
 }
 

@@ -159,7 +159,8 @@ TEST_P(ReplayedRun, StepsThroughWhatTheProgramDoesAndDrawsEachPieceOnlyWhileItLi
     std::vector<bool> dangling(replay.piece_count(), false);
     // A row object's fields are set once its block's new has returned: drawn
     // so from the first line its constructor's body prints, or for a row of
-    // no elements, from the store of its address.
+    // no elements, from the store of its address; a slot holds its row
+    // object from that store.
     std::vector<bool> set(replay.piece_count(), false);
     bool ended = false;
     std::size_t writes = 0;
@@ -199,6 +200,7 @@ TEST_P(ReplayedRun, StepsThroughWhatTheProgramDoesAndDrawsEachPieceOnlyWhileItLi
             break;
         case Statement::store:
             set[replay.row_piece(r)] = true;
+            set[replay.slot_piece(r)] = true;
             break;
         case Statement::delete_table:
             // a's rows, left holding the table's address.
@@ -289,12 +291,45 @@ TEST_P(ReplayedRun, StepsThroughWhatTheProgramDoesAndDrawsEachPieceOnlyWhileItLi
     }
 }
 
+// Only an object whose destructor runs is being destroyed: a, and each row
+// object; the table has no destructor. Each slot is the table's own storage,
+// drawn as the table is (its set aside: it holds its row object) until its
+// row object is given back, then dangling until the table goes back whole,
+// its empty slots with it. Nothing is both given back by delete and taken
+// back by the operating system.
+TEST_P(ReplayedRun, DestroysOnlyObjectsAndDrawsEachSlotAsItsTable)
+{
+    const Replay replay(layout::parse(joined(GetParam().lines)));
+    std::vector<unsigned> marks(replay.piece_count());
+    for (std::size_t k = 0; k < replay.steps().size(); ++k) {
+        for (const auto& change : replay.steps()[k].changes) {
+            marks[change.piece] = change.marks;
+        }
+        const std::string where = "step " + labels(replay)[k];
+        for (std::size_t piece = 0; piece < marks.size(); ++piece) {
+            const layout::Role role = replay.role_of(piece);
+            const bool object = role.kind == layout::Role::Kind::array || role.kind == layout::Role::Kind::row;
+            EXPECT_TRUE(object || (marks[piece] & mark::destroying) == 0) << where << ": " << layout::role_name(role);
+            EXPECT_NE(marks[piece] & (mark::released | mark::reclaimed), mark::released | mark::reclaimed)
+                << where << ": " << layout::role_name(role);
+        }
+        const unsigned table = marks[Replay::table_piece];
+        for (std::size_t r = 0; r < replay.band_count(); ++r) {
+            const bool row_gone = !replay.failed_row(r) && (marks[replay.row_piece(r)] & mark::released) != 0;
+            const bool dangles = row_gone && (table & mark::released) == 0;
+            EXPECT_EQ(marks[replay.slot_piece(r)] & ~mark::set, table | (dangles ? mark::dangling : 0U))
+                << where << ": slot " << r;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Traces, ReplayedRun,
     testing::Values(Run{"four_by_two", trace_lines(4, 2, base64)}, Run{"three_by_five", trace_lines(3, 5, base64)},
                     Run{"descending", trace_lines(3, 2, base64, true)}, Run{"one_by_two", trace_lines(1, 2, base32)},
                     Run{"no_rows", trace_lines(0, 2, base64)}, Run{"four_by_zero", trace_lines(4, 0, base64)},
-                    Run{"two_rows_then_failure", two_rows_then_failure()}, Run{"first_row_fails", {"[2]   1000"}}),
+                    Run{"two_rows_then_failure", two_rows_then_failure()}, Run{"first_row_fails", {"[2]   1000"}},
+                    Run{"one_by_one", trace_lines(1, 1, base64)}),
     case_name<Run>);
 
 TEST(Replay, NamesEachMarkAsThePageStylesIt)
@@ -324,7 +359,8 @@ TEST(Replay, SaysWhatTheTraceOfAFailedRunCannotTell)
     EXPECT_FALSE(replay.failed_row(1));
     const auto marks = replay.marks_after(index_of(replay, "7.1") + 1);
     EXPECT_EQ(marks[replay.row_piece(2)], mark::allocated | mark::uncertain);
-    EXPECT_EQ(marks[replay.slot_piece(2)], mark::allocated) << "nullptr: the new-expression threw";
+    EXPECT_EQ(marks[replay.slot_piece(2)], mark::allocated | mark::shown)
+        << "nullptr, the new-expression having thrown: drawn as its table is";
     for (const auto& [label, text] : {std::pair{"7.1", "The trace cannot tell which"},
                                       std::pair{"7.2", "If row object 2"}, std::pair{"7.3", "In that case"}}) {
         EXPECT_NE(step_at(replay, label).caption.find(text), std::string::npos) << step_at(replay, label).caption;

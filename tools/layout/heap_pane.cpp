@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace layout {
 
@@ -62,6 +63,17 @@ private:
 Markup span(std::string_view css_class, std::string_view text)
 {
     return Element("span").set("class", css_class).add(text).done();
+}
+
+// Rows first to last, by their blocks: "row 0's block", "rows 0 and 1's
+// blocks", "rows 1 to 3's blocks".
+std::string blocks_of(std::size_t first, std::size_t last)
+{
+    if (first == last) {
+        return row_name(first) + "'s block";
+    }
+    return "rows " + std::to_string(first) + (last == first + 1 ? " and " : " to ") + std::to_string(last) +
+           "'s blocks";
 }
 
 // A piece, placed at its address or listed as not printed yet. It takes the
@@ -158,6 +170,15 @@ Markup one_block(const Trace& trace)
     const std::string r = std::to_string(*rows);
     const std::string c = std::to_string(*columns);
     const std::string size = std::to_string(int_bytes);
+    // Under the heading, once a block has gone back, what the real pieces
+    // have given back so far, as the steps say it, against one block.
+    const Markup words = Element("p")
+                             .set("class", "block-words")
+                             .set("hidden", "")
+                             .add(Element("span").set("class", "so-far").done())
+                             .add(" One int[" + r + "][" + c +
+                                  "] made by one new goes back whole, by one delete[], never a row at a time.")
+                             .done();
     return out.set(page::rows, r)
         .set(page::columns, c)
         .set(page::element_bytes, size)
@@ -168,10 +189,57 @@ Markup one_block(const Trace& trace)
                           .add(bytes(int_bytes * *rows * *columns) + ", [i][j] at (i × " + c + " + j) × " + size)
                           .done())
                  .done())
+        .add(words)
         .done();
 }
 
+// The one block's words once some or all of the rows' blocks have gone
+// back: the real pieces' state, which the sentence on one block follows.
+// release() gives the blocks back from row 0 on.
+std::string block_words(std::size_t rows, std::size_t given, bool reclaimed)
+{
+    const std::string every = rows == 1 ? "row 0's block" : "every row's block";
+    if (reclaimed) {
+        return "Nothing was given back: the operating system took back all the process's memory at once, " + every +
+               " with it.";
+    }
+    if (given == rows) {
+        return "Given back now: " + every + (rows == 1 ? ", the only one," : ", each") + " by its own delete[].";
+    }
+    return "Given back so far: " + blocks_of(0, given - 1) + ". Still live: " + blocks_of(given, rows - 1) + ".";
+}
+
 } // namespace
+
+std::vector<OneBlockState> one_block_states(const Replay& replay)
+{
+    const Trace& trace = replay.trace();
+    const std::size_t steps = replay.steps().size();
+    const std::optional<std::size_t> rows = rows_asked(trace);
+    const std::optional<std::size_t> columns = row_length(trace);
+    if (!rows || *rows == 0 || !columns || *columns == 0) {
+        return std::vector<OneBlockState>(steps);
+    }
+    std::vector<OneBlockState> states;
+    std::vector<unsigned> marks(replay.piece_count());
+    for (const Step& step : replay.steps()) {
+        for (const Step::Change& change : step.changes) {
+            marks[change.piece] = change.marks;
+        }
+        std::size_t given = 0;
+        for (std::size_t r = 0; r < *rows; ++r) {
+            given += (marks[replay.cell_piece(r, 0)] & mark::released) != 0 ? 1U : 0U;
+        }
+        const bool reclaimed = (marks[replay.cell_piece(0, 0)] & mark::reclaimed) != 0;
+        OneBlockState state;
+        if (reclaimed || given > 0) {
+            state.words = block_words(*rows, given, reclaimed);
+        }
+        state.gone = reclaimed ? mark::reclaimed : given == *rows ? mark::released : 0U;
+        states.push_back(std::move(state));
+    }
+    return states;
+}
 
 Markup heap_pane(const Replay& replay)
 {

@@ -87,8 +87,11 @@ std::string_view happens_text(Happens happens)
 // the addresses it prints, by number, so that the lines printing the same
 // one can be matched; its stack and its caption. A step the trace does not
 // print also says which call of the allocator it makes, if any, and whether
-// it happens in every run that prints this trace.
-Markup trace_item(const Step& step, AddressIds& address_id, const std::string& stack, std::vector<unsigned>& drawn)
+// it happens in every run that prints this trace. Where the one block's
+// words change, or it is drawn given back whole from then on, the step says
+// so too: only there, since a page holds up to 64 rows' teardown.
+Markup trace_item(const Step& step, AddressIds& address_id, const std::string& stack, std::vector<unsigned>& drawn,
+                  const OneBlockState& block, const OneBlockState& block_before)
 {
     // Each piece's marks as what they gain and lose at this step.
     std::string marks;
@@ -116,7 +119,9 @@ Markup trace_item(const Step& step, AddressIds& address_id, const std::string& s
         .set_if(page::this_piece, step.this_piece ? std::to_string(*step.this_piece) : "")
         .set_if(page::prints, joined(prints))
         .set(page::stack, stack)
-        .set(page::caption, step.caption);
+        .set(page::caption, step.caption)
+        .set_if(page::block_words, block.words != block_before.words ? block.words : "")
+        .set_if(page::block_gone, block.gone != block_before.gone ? mark::names_of(block.gone) : "");
     if (step.printed) {
         return item.add(step.text).done();
     }
@@ -215,6 +220,7 @@ std::string to_html(const Replay& replay)
     const std::size_t parts = (replay.steps().size() + part_lines - 1) / part_lines;
     Markup lines;
     std::optional<Element> part;
+    const std::vector<OneBlockState> blocks = one_block_states(replay);
     for (std::size_t k = 0; k < replay.steps().size(); ++k) {
         const Step& step = replay.steps()[k];
         if (k % part_lines == 0) {
@@ -236,8 +242,8 @@ std::string to_html(const Replay& replay)
             templates += Markup{"\n"};
         }
         const std::string values = stack_values(frames);
-        part->add(
-            trace_item(step, address_id, std::to_string(found->second) + (values.empty() ? "" : " " + values), drawn));
+        part->add(trace_item(step, address_id, std::to_string(found->second) + (values.empty() ? "" : " " + values),
+                             drawn, blocks[k], k > 0 ? blocks[k - 1] : OneBlockState{}));
     }
     lines += part->done();
     templates += question_templates(replay);

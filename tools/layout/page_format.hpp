@@ -34,6 +34,8 @@ inline constexpr std::string_view stack = "data-stack";
 inline constexpr std::string_view caption = "data-caption";
 inline constexpr std::string_view call = "data-call";
 inline constexpr std::string_view happens = "data-case";
+inline constexpr std::string_view block_words = "data-block-words";
+inline constexpr std::string_view block_gone = "data-block-gone";
 
 // The picture's.
 inline constexpr std::string_view role = "data-role";

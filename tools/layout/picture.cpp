@@ -51,6 +51,12 @@ constexpr std::array<std::string_view, 2> not_printed = {"address not", "printed
 constexpr std::string_view row_not_printed = "address not printed yet";
 constexpr std::string_view row_not_set = "size, data: not set yet";
 constexpr std::string_view block_unprinted = "address never printed";
+// A piece given back by delete, and one the operating system took back as the
+// process ended: said in words as well as by their hatchings, once for each
+// allocation, on its first box (the table's head, a block's first cell).
+constexpr std::string_view released_note = "given back";
+constexpr std::string_view reclaimed_note = "taken back";
+constexpr std::size_t gone_note = std::max(released_note.size(), reclaimed_note.size());
 
 // Each column's x and width: each kind of box is as wide as the longest text
 // it holds in this trace.
@@ -67,12 +73,19 @@ struct Columns {
             }
         }
         const std::size_t last = trace.rows.size(); // a failed run draws one row more
+        // A row object's and an empty block's word for being given back
+        // stands beside the line above their last.
+        const std::size_t row_line =
+            std::max(address, trace.ending == Ending::allocation_failed ? std::string_view("maybe allocated").size()
+                                                                        : std::size_t{0});
         table_width = box_width({address, not_printed[0].size(), std::string_view("row table").size(),
-                                 slot_name(last).size(), std::string_view("nullptr").size()});
-        row_width = box_width({address, ("Array1D " + row_name(last)).size(), row_not_printed.size(),
-                               row_not_set.size(), fields(trace, last).size(), dangling_fields(trace).size()});
-        cell_width = trace.columns == 0 ? box_width({block_name(last).size(), block_unprinted.size()})
-                                        : box_width({address, cell, not_printed[0].size()});
+                                 slot_name(last).size(), std::string_view("nullptr").size(), gone_note});
+        row_width =
+            box_width({address, ("Array1D " + row_name(last)).size(), row_not_printed.size(), row_not_set.size(),
+                       fields(trace, last).size(), dangling_fields(trace).size(), row_line + 2 + gone_note});
+        cell_width = trace.columns == 0 ? box_width({block_name(last).size(), block_unprinted.size(),
+                                                     std::string_view("0 ints").size() + 2 + gone_note})
+                                        : box_width({address, cell, not_printed[0].size(), gone_note});
         row_x = margin + table_width + gap;
         block_x = row_x + row_width + gap;
     }
@@ -237,6 +250,16 @@ Markup address_or(int x, int y, const std::string& address, std::string_view unp
     return out;
 }
 
+// The words for a piece given back and for one taken back, at x, starting
+// there or, beside a field, ending there; the marks show one or neither.
+Markup gone_notes(int x, int y, bool beside = false)
+{
+    const std::string at = beside ? " field" : "";
+    Markup out = text(x, y, released_note, "released-note" + at);
+    out += text(x, y, reclaimed_note, "reclaimed-note" + at);
+    return out;
+}
+
 // One horizontal slice of the picture, from y down, as an <svg> of its own
 // over the same coordinates as the others, so that a step repaints only the
 // slices it changes.
@@ -278,10 +301,12 @@ Markup row_band(const Replay& replay, const Columns& at_x, std::size_t r, int wi
     const int table_width = at_x.table_width;
     Markup out = heap_region(band_top(r), pitch, width);
     // Its number, then what it holds, and under that, whether that dangles.
+    // Drawn as the table's head is: it is the table's own storage.
     const int value_y = y + 2 * line_height;
-    Markup slot = rect(margin, band_top(r), table_width, pitch);
+    Markup slot = rect(margin, band_top(r), table_width, pitch, "head");
     slot += text(margin + inner, y + line_height, slot_name(r));
-    slot += address_or(margin + inner, value_y, address, "nullptr");
+    slot += text(margin + inner, value_y, address, "address");
+    slot += text(margin + inner, value_y, "nullptr", "null");
     slot += text(margin + inner, value_y + line_height, "dangling", "dangling-note");
     slot += segment(margin + inner, value_y - 4, margin + inner + Columns::text_width({address.size()}), value_y - 4,
                     "strike");
@@ -299,6 +324,7 @@ Markup row_band(const Replay& replay, const Columns& at_x, std::size_t r, int wi
                        "set");
     row +=
         fields_text(row_x + inner, y + 3 * line_height, Columns::size_field(trace), "data dangling", "dangling-note");
+    row += gone_notes(row_x + row_width - inner, y + 2 * line_height, true);
     if (!failed) {
         row += arrow(row_x + row_width, at_x.block_x - arrow_gap, middle, "row " + role + " data");
     }
@@ -310,6 +336,7 @@ Markup row_band(const Replay& replay, const Columns& at_x, std::size_t r, int wi
         block += text(x + inner, y + line_height, Columns::block_name(r));
         block += text(x + inner, y + 2 * line_height, "0 ints");
         block += text(x + inner, y + 3 * line_height, block_unprinted, "unprinted");
+        block += gone_notes(x + cell_width - inner, y + 2 * line_height, true);
         out += piece(replay, replay.block_piece(r), {x, y, cell_width, box_height}, band_top(r), band_end, block);
     }
     for (std::size_t j = 0; !failed && j < trace.columns; ++j) {
@@ -320,6 +347,9 @@ Markup row_band(const Replay& replay, const Columns& at_x, std::size_t r, int wi
                            not_printed[1]);
         cell += text(x + cell_width - inner, y + line_height, "0", "value before");
         cell += text(x + cell_width - inner, y + line_height, "1", "value after");
+        if (j == 0) {
+            cell += gone_notes(x + inner, y + 3 * line_height);
+        }
         out += piece(replay, replay.cell_piece(r, j), {x, y, cell_width, box_height}, band_top(r), band_end, cell);
     }
     return band(band_top(r), band_end - band_top(r), width, "heap", out);
@@ -388,6 +418,7 @@ Markup picture(const Replay& replay)
     table += text(margin + inner, table_y + line_height, "row table");
     table += address_or(margin + inner, table_y + 2 * line_height, address_text(trace.table), not_printed[0],
                         not_printed[1]);
+    table += gone_notes(margin + inner, table_y + 3 * line_height);
     first += piece(replay, Replay::table_piece, {margin, table_y, table_width, box_height}, 0, top_end, table);
 
     // The slices stack top to bottom: main's frame and the table's head, a
@@ -398,10 +429,12 @@ Markup picture(const Replay& replay)
         out.add(row_band(replay, at_x, r, width, r + 1 == bands && !failed ? margin : 0));
     }
     if (failed) {
-        // The table has more slots than these, how many the trace does not say.
+        // The table has more slots than these, how many the trace does not
+        // say: the script draws them with the table's marks.
         const int y = band_top(bands);
         const int open_end = open_end_height;
-        Markup sides = segment(margin, y, margin, y + open_end);
+        Markup sides = rect(margin, y, table_width, open_end);
+        sides += segment(margin, y, margin, y + open_end);
         sides += segment(margin + table_width, y, margin + table_width, y + open_end);
         sides += text(margin + inner, y + line_height + 2, "more slots: not in the trace");
         Markup end = heap_region(y, open_end, width);

@@ -239,8 +239,13 @@ void Replay::construction()
          .this_piece = array_piece,
          .printed = false});
 
+    // The slots are the table's own storage: drawn as it is until each holds a row object.
+    std::vector<Step::Change> printed{changed(table_piece, mark::shown), changed(array_piece, mark::shown)};
+    for (std::size_t r = 0; r < band_count(); ++r) {
+        printed.push_back(changed(slot_piece(r), mark::shown));
+    }
     add({.text = table_line(run.table),
-         .changes = {changed(table_piece, mark::shown), changed(array_piece, mark::shown)},
+         .changes = std::move(printed),
          .focus = {table_piece},
          .prints = {run.table},
          .statement = Statement::table,
@@ -299,7 +304,7 @@ void Replay::row_object(std::size_t r)
     const std::uint64_t address = run.rows[r].address;
     // The new-expression's value goes into the slot before the line prints
     // it. A row of no elements printed none: its fields are first drawn set here.
-    std::vector<Step::Change> stored{changed(slot_piece(r), mark::shown)};
+    std::vector<Step::Change> stored{changed(slot_piece(r), mark::set)};
     if (run.columns == 0) {
         stored.push_back(changed(row_piece(r), mark::set));
     }
@@ -419,8 +424,9 @@ void Replay::ending()
          .statement = Statement::value,
          .row = read_row,
          .column = read_column});
+    // a is what is destroyed: the table has no destructor, and goes back at delete[] rows.
     add({.text = std::string(format::array_destroyed),
-         .changes = {changed(table_piece, mark::destroying), changed(array_piece, mark::destroying)},
+         .changes = {changed(array_piece, mark::destroying)},
          .focus = {array_piece},
          .statement = Statement::array_destroyed,
          .this_piece = array_piece});
@@ -459,8 +465,7 @@ void Replay::teardown(bool failed)
     }
 
     // a's rows still holds the table's address: it dangles.
-    std::vector<Step::Change> table{changed(table_piece, mark::released, mark::destroying),
-                                    changed(array_piece, mark::dangling)};
+    std::vector<Step::Change> table{changed(table_piece, mark::released), changed(array_piece, mark::dangling)};
     for (std::size_t r = 0; r < band_count(); ++r) {
         table.push_back(changed(slot_piece(r), mark::released, mark::dangling));
     }

@@ -16,7 +16,7 @@ namespace layout {
 // What the picture shows of one piece of memory, as bits of a mark.
 namespace mark {
 constexpr unsigned allocated = 1U << 0;  // it exists, but its address is not printed yet
-constexpr unsigned shown = 1U << 1;      // its address has been printed
+constexpr unsigned shown = 1U << 1;      // its address has been printed; a slot's, its table's
 constexpr unsigned written = 1U << 2;    // a cell that main has written
 constexpr unsigned read = 1U << 3;       // the cell main read back
 constexpr unsigned destroying = 1U << 4; // an object whose destructor is running
@@ -25,7 +25,7 @@ constexpr unsigned ended = 1U << 6;      // main's a, whose lifetime is over: no
 constexpr unsigned dangling = 1U << 7;   // a pointer, a slot's or a row object's data, to a piece given back
 constexpr unsigned uncertain = 1U << 8;  // the trace cannot tell whether it was ever allocated
 constexpr unsigned reclaimed = 1U << 9;  // taken back by the operating system as the process ended
-constexpr unsigned set = 1U << 10;       // a row object whose constructor has set its fields
+constexpr unsigned set = 1U << 10;       // a row object's fields set by its constructor; a slot holding its row object
 
 // Bit k's name, as the page's style sheet knows it.
 inline constexpr std::array names{

@@ -17,6 +17,15 @@ mapPane.querySelectorAll('[data-first]').forEach((entry) => {
     twins.get('p' + k).push(twin);
   }
 });
+// A piece given back, or taken back, says so in the legend's words, which
+// its marks show or hide, on the map and in a printed frame's copy of it.
+for (const entry of mapPane.querySelectorAll('[data-first]')) {
+  for (const name of ['released', 'reclaimed']) {
+    const note = entry.appendChild(document.createElement('span'));
+    note.className = name + '-note';
+    note.textContent = ', ' + document.querySelector(`#legend .swatch.${name}`).closest('li').dataset.says;
+  }
+}
 const gaps = Array.from(mapPane.querySelectorAll('[data-gap]'), (gap) => ({
   gap, from: Number(gap.dataset.from), until: gap.dataset.until ? Number(gap.dataset.until) : Infinity, on: null,
 }));
@@ -29,6 +38,12 @@ export const oneBlock = document.getElementById('one-block');
 // A cell's words: its index and its offset, or what stands in the offset's place.
 export const cellText = (cell, offset) => `[${cell.dataset.role.split(' ').slice(1).join('][')}] +${offset}`;
 export const blockCells = new Map(); // by role: each cell, and its kind
+// The words the tool gives the step on what the real pieces have given back,
+// and how the whole block is drawn: gone all at once, or each cell as main
+// wrote it, never freed a row at a time.
+const blockSays = oneBlock.querySelector('.block-words');
+const blockSoFar = blockSays?.querySelector('.so-far');
+let blockDrawn = { words: '', gone: '' };
 const blockList = document.createElement('div');
 if (oneBlock.dataset.rows) {
   const [rows, columns, size] = ['rows', 'columns', 'elementBytes'].map((name) => Number(oneBlock.dataset[name]));
@@ -119,16 +134,29 @@ export function drawHeap(n, step, touched) {
     if (gap.on !== on) gap.gap.hidden = !(gap.on = on);
   }
   state.blockFocus = null;
-  for (const id of touched) {
+  if (!blockSays) return;
+  if (step.block.words !== blockDrawn.words) {
+    blockSoFar.textContent = step.block.words;
+    blockSays.hidden = !step.block.words;
+  }
+  const regone = step.block.gone !== blockDrawn.gone;
+  blockDrawn = step.block;
+  const cells = regone ? [...blockCells.keys()].map((role) => cellPiece(role)) : [...touched];
+  for (const id of cells) {
     const piece = document.getElementById(id);
     const twin = blockCells.get(piece.dataset.role);
     if (!twin) continue;
-    // A cell given back shows as gone here too, whatever was written in it.
-    const marks = pieceMarks.get(id);
-    const gone = ['released', 'reclaimed'].find((name) => marks.has(name));
     const focused = ids.has(id);
-    twin.cell.setAttribute('class', twin.kind + (gone ? ' ' + gone : marks.has('written') ? ' written' : '') +
-      (focused ? ' focus' : ''));
+    const drawn = blockDrawn.gone || (pieceMarks.get(id).has('written') ? 'written' : '');
+    twin.cell.setAttribute('class', twin.kind + (drawn ? ' ' + drawn : '') + (focused ? ' focus' : ''));
     if (focused) state.blockFocus = twin.cell;
   }
+}
+
+// The picture's piece of a cell of the one block, by its role.
+let cellPieces = null;
+function cellPiece(role) {
+  cellPieces ??= new Map(Array.from(document.querySelectorAll('#picture svg .piece.cell'),
+    (piece) => [piece.dataset.role, piece.id]));
+  return cellPieces.get(role);
 }

@@ -7,7 +7,7 @@ import { oneBlock, blockCells, cellText } from './heap.js';
 // cell's, and what the legend says a written cell shows; "offsets" the one
 // block's offsets and its rule. Each text keeps
 // its place and its marks, so that the picture is laid out as before.
-const valueTexts = { slot: '.address, .unprinted', cell: '.value' };
+const valueTexts = { slot: '.address, .null', cell: '.value' };
 const cellIds = pieces.filter((piece) => piece.classList.contains('cell')).map((piece) => piece.id);
 const rule = oneBlock.querySelector('h2 .rule');
 // The legend's words on what a written cell shows.

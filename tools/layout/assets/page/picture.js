@@ -36,8 +36,9 @@ const described = new Map(
     const item = document.createElement('div');
     item.setAttribute('role', 'listitem');
     item.setAttribute('class', kinds.get(piece.id));
-    // this is said in the item's words, from the legend, not as a text of the piece.
-    piece.querySelectorAll('text:not(.this-note)').forEach((text, k) => {
+    // this, given back and taken back are said in the item's words, from the
+    // legend, not as texts of the piece.
+    piece.querySelectorAll('text:not(.this-note, .released-note, .reclaimed-note)').forEach((text, k) => {
       const span = item.appendChild(document.createElement('span'));
       if (text.hasAttribute('class')) span.setAttribute('class', text.getAttribute('class'));
       const value = text.classList.contains('value') ? 'value ' : '';
@@ -68,8 +69,11 @@ export const marksOf = (piece, marks, step) => [...marks].join(' ') + (step.focu
   (step.self === piece ? ' this' : '');
 
 // The pieces touched, drawn with their marks at the step, in the picture
-// and in the text beside it.
+// and in the text beside it. A failed run's table goes on past its last
+// slot drawn: that open end is drawn with the table's marks.
 const drawn = new Map();
+const openEnd = picture.querySelector('.open-end');
+export const tableId = 'p0';
 export function drawPieces(step, touched) {
   for (const id of touched) {
     const piece = document.getElementById(id);
@@ -77,6 +81,7 @@ export function drawPieces(step, touched) {
     if (drawn.get(id) === marks) continue;
     drawn.set(id, marks);
     piece.setAttribute('class', kinds.get(id) + ' ' + marks);
+    if (openEnd && id === tableId) openEnd.setAttribute('class', 'open-end ' + [...pieceMarks.get(id)].join(' '));
     // A dangling pointer's arrow, and the field it leaves from, say so themselves.
     const dangles = pieceMarks.get(id).has('dangling');
     for (const pointer of piece.querySelectorAll('[data-pointer], [data-field~="rows"], [data-field~="data"]')) {

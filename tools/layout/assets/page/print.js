@@ -1,6 +1,6 @@
 import { applyChanges } from './marks.js';
 import { labelAt, labels, lines, stepOf, steps } from './trace.js';
-import { bands, kinds, marksOf, natural, pictureText } from './picture.js';
+import { bands, kinds, marksOf, natural, pictureText, tableId } from './picture.js';
 import { mapPane } from './heap.js';
 import { runningOf } from './program.js';
 
@@ -202,7 +202,11 @@ export function drawStoryboard() {
       if (!inView(shown.x, top, shown.width, height)) continue;
       for (const child of band.children) {
         if (!child.classList.contains('piece')) {
-          svg.append(child.cloneNode(true));
+          const copy = svg.appendChild(child.cloneNode(true));
+          // The table's open end, with the table's marks at the frame's step.
+          if (copy.classList.contains('open-end')) {
+            copy.setAttribute('class', 'open-end ' + [...(marks.get(tableId) ?? [])].join(' '));
+          }
           continue;
         }
         const at = box(child);

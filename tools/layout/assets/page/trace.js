@@ -26,6 +26,12 @@ export const steps = Array.from(lines, (item) => ({
   stack: words(item.dataset.stack),
   caption: item.dataset.caption,
 }));
+// The one block's words, and whether it is drawn gone whole: each step that
+// changes them says so, and they hold until the next that does.
+steps.reduce((before, step, k) => {
+  step.block = { words: lines[k].dataset.blockWords ?? before.words, gone: lines[k].dataset.blockGone ?? before.gone };
+  return step.block;
+}, { words: '', gone: '' });
 
 // The lines that print each address.
 export const printedBy = new Map();
