@@ -563,7 +563,8 @@ TEST(Replay, CaptionsSayWhatEachStepShowsAndWhyItComesWhereItDoes)
     // With no row built, the operating system takes back the table alone.
     const std::string& ended = no_rows.steps().back().caption;
     EXPECT_EQ(ended.find("row objects"), std::string::npos) << ended;
-    EXPECT_NE(ended.find("and with it the row table, the one piece main's array allocated:"), std::string::npos)
+    EXPECT_NE(ended.find("and that memory holds the row table, the one piece main's array allocated:"),
+              std::string::npos)
         << ended;
     EXPECT_NE(stopped.steps().back().caption.find("the row table, the row objects and their blocks"),
               std::string::npos);

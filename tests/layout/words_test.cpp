@@ -93,12 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, EdgeWords,
     testing::Values(
         // The process's end, with the table the only piece, and with one row.
-        Wording{
-            "no_rows_ended", trace_lines(0, 2, base64), "2.2",
-            "takes back all of its memory at once, and with it the row table, the one piece main's array allocated:",
-            "allocated among it"},
+        Wording{"no_rows_ended", trace_lines(0, 2, base64), "2.2",
+                "takes back all of its memory at once, and that memory holds the row table, the one piece main's array "
+                "allocated:",
+                "allocated among it"},
         Wording{"one_row_ended", trace_lines(1, 3, base64), "9.2",
-                "and with it the row table, row object 0 and its block:", "the row objects"},
+                "and that memory holds the row table, row object 0 and its block:", "the row objects"},
         Wording{"fill_names_the_row_object", trace_lines(1, 3, base64), "7",
                 "main prints [0][1]'s address beside row object 0's.", "row 0's object's"},
         Wording{"one_element_printed", trace_lines(5, 1, base64), "2",

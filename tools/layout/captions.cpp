@@ -281,8 +281,8 @@ std::string process_ended(const Trace& trace)
     const std::string pieces = n == 0   ? "the row table, the one piece main's array allocated"
                                : n == 1 ? "the row table, row object 0 and its block"
                                         : "the row table, the row objects and their blocks";
-    return "The process has ended. The operating system takes back all of its memory at once, and with it " + pieces +
-           ": the program gave none of it back, and a's lifetime ended with the process.";
+    return "The process has ended. The operating system takes back all of its memory at once, and that memory holds " +
+           pieces + ": the program gave none of it back, and a's lifetime ended with the process.";
 }
 
 // Why a failed constructor gives back what it built itself.
