@@ -69,11 +69,8 @@ Markup span(std::string_view css_class, std::string_view text)
 // blocks", "rows 1 to 3's blocks".
 std::string blocks_of(std::size_t first, std::size_t last)
 {
-    if (first == last) {
-        return row_name(first) + "'s block";
-    }
-    return "rows " + std::to_string(first) + (last == first + 1 ? " and " : " to ") + std::to_string(last) +
-           "'s blocks";
+    const std::size_t count = last - first + 1;
+    return range_text("row", std::to_string(first), std::to_string(last), count) + "'s " + plural("block", count);
 }
 
 // A piece, placed at its address or listed as not printed yet. It takes the
