@@ -175,7 +175,7 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
     without.replace(without.find("\"Array2\""), 8, "\"Array_\"");
     const std::vector<layout::SourceFile> missing{{built_in[0].path, without}, built_in[1]};
     const layout::Program without_array2(missing);
-    EXPECT_THROW(static_cast<void>(without_array2.stack_at(replay, step_at(replay, "23"))), std::runtime_error);
+    EXPECT_THROW(static_cast<void>(without_array2.stack_at(replay, step_at(replay, "23"))), layout::Refusal);
     EXPECT_NO_THROW(static_cast<void>(without_array2.stack_at(replay, step_at(replay, "22"))));
 
     // So is one moved out of its function into a later one: it is looked
@@ -187,7 +187,7 @@ TEST(ProgramSource, FindsEachStatementByItsOwnTextWhereverEditsMoveIt)
     moved_out = with_lines_before(moved_out, "if (rows != nullptr) {", print);
     const std::vector<layout::SourceFile> elsewhere{{built_in[0].path, moved_out}, built_in[1]};
     EXPECT_THROW(static_cast<void>(layout::Program(elsewhere).stack_at(replay, step_at(replay, "23"))),
-                 std::runtime_error);
+                 layout::Refusal);
 }
 
 } // namespace

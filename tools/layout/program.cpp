@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -45,9 +44,9 @@ public:
                 return {line, at + 1};
             }
         }
-        throw std::runtime_error(std::string(file.path) + " has no \"" + std::string(text) +
-                                 "\" where the trace "
-                                 "says it printed");
+        throw Refusal(std::string(file.path) + " has no \"" + std::string(text) +
+                      "\", which the page looks for to show where the run is: it follows only the statements "
+                      "of the demonstration as written");
     }
 
     // The lines of a function, from its signature to the brace that closes its body.
@@ -65,7 +64,7 @@ public:
         if (body != blocks.end()) {
             return {body->close, body->close_column};
         }
-        throw std::runtime_error(std::string(file.path) + ": no body after \"" + std::string(signature) + "\"");
+        throw Refusal(std::string(file.path) + ": no body after \"" + std::string(signature) + "\"");
     }
 
     // The line and column of the brace that closes the innermost block holding `line`.
@@ -76,7 +75,7 @@ public:
             return block.open < line && block.close >= line;
         });
         if (innermost == blocks.rend()) {
-            throw std::runtime_error(std::string(file.path) + ": no block holds line " + std::to_string(line));
+            throw Refusal(std::string(file.path) + ": no block holds line " + std::to_string(line));
         }
         return {innermost->close, innermost->close_column};
     }
@@ -91,7 +90,7 @@ public:
                 return {line, at + 1};
             }
         }
-        throw std::runtime_error(std::string(file.path) + ": a statement with no end");
+        throw Refusal(std::string(file.path) + ": a statement with no end");
     }
 
     // The column of the first character that is not a space.
@@ -234,7 +233,7 @@ private:
         const auto found =
             std::find_if(files.begin(), files.end(), [path](const Source& s) { return s.path() == path; });
         if (found == files.end()) {
-            throw std::runtime_error("the tool holds no " + std::string(path));
+            throw Refusal("the tool holds no " + std::string(path));
         }
         return *found;
     }

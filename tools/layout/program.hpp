@@ -58,7 +58,7 @@ public:
     ~Program();
 
     // The call stack at a trace line, innermost first. Throws
-    // std::runtime_error when the source no longer has a statement the trace
+    // Refusal when the source no longer has a statement the trace
     // comes from.
     [[nodiscard]] std::vector<Frame> stack_at(const Replay& replay, const Step& step) const;
 
