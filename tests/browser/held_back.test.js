@@ -43,7 +43,9 @@ function readShown() {
     linksAhead: [...document.querySelectorAll('#caption a[href^="#"]')].map((link) => link.getAttribute('href'))
       .filter((href) => document.getElementById(`s${href.slice(1)}`)?.compareDocumentPosition(
         document.querySelector('#trace li.current')) === Node.DOCUMENT_POSITION_PRECEDING),
-    asking: !document.getElementById('question').hidden };
+    asking: !document.getElementById('question').hidden,
+    // The trace's lines not printed that write a cell: "a[1][1] = 1".
+    writes: [...document.querySelectorAll('#trace li[data-statement="write"]')].map((item) => item.lastChild.textContent) };
 }
 
 const readQuestions = () => [...document.querySelectorAll('template.question')].map((template) => ({
@@ -89,10 +91,13 @@ const facts = {
       for (const [role, piece] of cells(shown)) expect(valuesOf(piece), `${where}: ${role}`).toEqual(['?']);
       expect(shown.memory, where).not.toMatch(/value [01]/);
       expect(shown.legend, where).not.toMatch(/shows 1/);
+      expect(shown.writes.filter((line) => !line.endsWith('] = ?')), where).toEqual([]);
     },
     answered: (shown, where) => {
       expect(valuesOf(shown.pieces['cell 1 1']), where).toEqual(['1']);
       expect(shown.legend, where).toMatch(/shows 1/);
+      expect(shown.writes.filter((line) => !line.endsWith('] = 1')), where).toEqual([]);
+      expect(shown.writes.length, where).toBeGreaterThan(0);
     },
   } : null),
   'next-element': (question, at, block) => {

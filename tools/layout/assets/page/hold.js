@@ -4,14 +4,17 @@ import { oneBlock, blockCells, cellText } from './heap.js';
 // While a question is open, what would give its answer away reads "?": its
 // template's data-hold names what. A piece's value is a slot's pointer or a
 // cell's int, in the picture and in the text beside it; "values" is every
-// cell's, and what the legend says a written cell shows; "offsets" the one
+// cell's, what the legend says a written cell shows, and the value each of
+// the trace's write lines gives; "offsets" the one
 // block's offsets and its rule. Each text keeps
 // its place and its marks, so that the picture is laid out as before.
 const valueTexts = { slot: '.address, .null', cell: '.value' };
 const cellIds = pieces.filter((piece) => piece.classList.contains('cell')).map((piece) => piece.id);
 const rule = oneBlock.querySelector('h2 .rule');
-// The legend's words on what a written cell shows.
+// The legend's words on what a written cell shows, and the trace's lines
+// not printed that write a cell, "a[1][1] = 1", each a text after its tag.
 const writtenShows = document.querySelectorAll('#legend .shows');
+const writeLines = Array.from(document.querySelectorAll('#trace li[data-statement="write"]'), (item) => item.lastChild);
 const said = new Map(); // each text held back, with its own words
 let holding = '';
 
@@ -37,7 +40,10 @@ export function holdBack(what) {
       for (const { cell } of blockCells.values()) cell.textContent = cellText(cell, '?');
       continue;
     }
-    if (token === 'values') for (const text of writtenShows) hold(text, '?');
+    if (token === 'values') {
+      for (const text of writtenShows) hold(text, '?');
+      for (const line of writeLines) hold(line, line.textContent.replace(/= \S+$/, '= ?'));
+    }
     for (const id of token === 'values' ? cellIds : [token]) {
       const piece = document.getElementById(id);
       const texts = valueTexts[piece.classList[1]];
