@@ -35,14 +35,19 @@ test('the scale fits beside its own map, the largest that does, from wherever th
   }
 });
 
-test('the scale chosen is chosen again: nothing else changed, nothing changes', () => {
-  const fitsBeside = paneOf({ free: 670, tall: 450, room: (s) => Math.ceil(163.7 * s) });
-  const once = largestFitting(fitsBeside, 1.1);
-  const tried = [];
-  assert.equal(largestFitting((s) => {
-    tried.push(s);
-    return fitsBeside(s);
-  }, once), once);
-  // A few measures of the page, and no scale measured twice.
-  assert.equal(new Set(tried).size, tried.length);
+test('the scale chosen is chosen again, at once: nothing else changed, nothing changes', () => {
+  for (const pane of [{ free: 670, tall: 450, room: (s) => Math.ceil(163.7 * s) },
+    { free: 400, tall: 450, room: (s) => Math.ceil(150 * s) }, { free: 2000, tall: 450, room: () => 112 }]) {
+    const fitsBeside = paneOf(pane);
+    const once = largestFitting(fitsBeside, 1.1);
+    const tried = [];
+    assert.equal(largestFitting((s) => {
+      tried.push(s);
+      return fitsBeside(s);
+    }, once), once);
+    // Each scale's map is laid out again to be measured: the scale as it is
+    // alone, where the pane beside its map fits that scale and no larger;
+    // else the larger scale too, which fits no longer beside its own.
+    assert.deepEqual(tried, fitsBeside(once) === once ? [once] : [once, fitsBeside(once)]);
+  }
 });

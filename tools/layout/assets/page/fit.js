@@ -12,11 +12,14 @@
 export function largestFitting(fitsBeside, from, perUnit = 20) {
   let fits = -Infinity; // the largest scale known to fit beside its own map
   let over = Infinity; // the least known not to
+  let most = Infinity; // the most any scale could fit at
   const above = (scale) => (Math.floor(scale * perUnit + 1e-6) + 1) / perUnit;
-  for (let scale = from; scale < over;) {
+  for (let scale = from; scale < over && scale <= most;) {
     const fitting = fitsBeside(scale);
     if (fitting >= scale) {
       fits = scale;
+      // A larger scale's map leaves the picture no more room: it fits at no more than this.
+      most = Math.min(most, fitting);
     } else {
       over = scale;
       // A smaller scale's map leaves the picture no less room: it fits beside that too.
