@@ -634,15 +634,21 @@ export function layoutProblems(wide, switching = true) {
       else if (!inView(entry, map)) wrong.push(`${entry.dataset.role}, which the caption names, out of the map's view`);
     }
   }
-  // Where the map took room from the picture for the pieces the caption
-  // names, the picture may scroll; elsewhere a wide window shows it whole.
-  const roomForMap = parseFloat(getComputedStyle(byId('heap')).getPropertyValue('--map-room')) > 0;
+  // The map takes room from the picture only for the pieces the caption
+  // names; a wide window shows the picture whole even so, unless it would
+  // not be whole with the map at its least height either.
+  const heap = byId('heap');
+  const roomForMap = parseFloat(getComputedStyle(heap).getPropertyValue('--map-room')) > 0;
   if (roomForMap && !current.dataset.map) wrong.push('the map took room at a step whose caption names none of it');
   if (wide) {
     const pieces = [...document.querySelectorAll('#picture svg .piece')];
     const outside = pieces.filter((p) => !inView(box(p), figure));
-    if (!pieces.length || (outside.length && !roomForMap)) {
-      wrong.push(`${outside.length} of ${pieces.length} pieces out of view`);
+    const drawn = byId('picture').getBoundingClientRect();
+    const spare = heap.getBoundingClientRect().height - parseFloat(getComputedStyle(heap).minHeight);
+    const couldBeWhole = drawn.width <= figure.getBoundingClientRect().width - 2 * figure.clientLeft + 1 &&
+      drawn.height <= figure.clientHeight + spare + 1;
+    if (!pieces.length || (outside.length && (!roomForMap || couldBeWhole))) {
+      wrong.push(`${outside.length} of ${pieces.length} pieces out of view: ${outside.map((p) => p.dataset.role)}`);
     }
     const band = document.querySelector('#picture svg.band');
     const scale = band.getBoundingClientRect().width / band.viewBox.baseVal.width;
@@ -667,6 +673,40 @@ export function layoutProblems(wide, switching = true) {
     if (!inView(current, trace) || (focus && !inView(box(focus), figure))) wrong.push('r did not show the run again');
   }
   return wrong;
+}
+
+// In the page: whether the picture's scale, its pane, the map's pane and
+// the one block's settle, at the window's size as it is and then at each
+// step in turn, within two frames, and then stay as they are for `still`
+// frames more (30 once resized). Gives what did not settle.
+export async function settling(still) {
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const byId = (id) => document.getElementById(id);
+  const read = () => [byId('scale').textContent, getComputedStyle(byId('heap')).getPropertyValue('--map-room'),
+    ...['figure', 'heap', 'map', 'one-block'].map((id) => {
+      const box = byId(id).getBoundingClientRect();
+      return `${id} ${box.width} x ${box.height}`;
+    })].join(', ');
+  const unsettled = [];
+  const watch = async (where, count) => {
+    await frame();
+    await frame();
+    const settled = read();
+    for (let k = 0; k < count; ++k) {
+      await frame();
+      const now = read();
+      if (now !== settled) {
+        unsettled.push(`${where}: ${settled}; ${k + 1} frames later ${now}`);
+        return;
+      }
+    }
+  };
+  await watch('resized', 30);
+  for (const item of document.querySelectorAll('#trace li')) {
+    item.click();
+    await watch(`at step ${item.id.slice(1)}`, still);
+  }
+  return unsettled;
 }
 
 // The call stack as drawn, innermost first, the statements marked as where

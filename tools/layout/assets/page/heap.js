@@ -1,6 +1,6 @@
 import { state } from './state.js';
 import { drawAllParts } from './restyle.js';
-import { pieceMarks } from './picture.js';
+import { pieceMarks, pictureText } from './picture.js';
 import { revealStep } from './navigation.js';
 
 // The heap by address: each entry takes the marks of the picture's pieces
@@ -80,23 +80,33 @@ new ResizeObserver(() => {
 }).observe(oneBlock);
 
 // Room for the map to show at once all the pieces the step's caption names
-// on it: the pane is as tall as they need, where that is more than its own
-// height, taking the room from the picture above it, up to 45 % of the
-// window (both the style's rule).
+// on it: the pane is as tall as they need, at the map's text size as it is,
+// where that is more than its own height, taking the room from the picture
+// above it, up to 45 % of the window (both the style's rule).
 const heap = document.getElementById('heap');
-let roomAsked = 0;
-export function fitMapRoom() {
+export function mapRoomWanted() {
   const [, first, last] = state.mapFocus ?? [];
-  let asked = 0;
-  if (state.mapNamed && first) {
-    const span = last.getBoundingClientRect().bottom - first.getBoundingClientRect().top;
-    const chrome = mapPane.querySelector('h2').offsetHeight + 12; // the heading, the list's padding, the borders
-    asked = Math.ceil(span + chrome);
-  }
-  if (asked !== roomAsked) {
-    roomAsked = asked;
-    heap.style.setProperty('--map-room', asked + 'px');
-  }
+  if (!state.mapNamed || !first) return 0;
+  const span = last.getBoundingClientRect().bottom - first.getBoundingClientRect().top;
+  const chrome = mapPane.querySelector('h2').offsetHeight + 12; // the heading, the list's padding, the borders
+  return Math.ceil(span + chrome);
+}
+let roomGiven = 0;
+export function giveMapRoom(room) {
+  if (room === roomGiven) return;
+  roomGiven = room;
+  heap.style.setProperty('--map-room', room + 'px');
+}
+// Gives the picture back `lacks` px of the map's room, where the map's pane
+// can be that much lower than it is.
+export function giveBackRoom(lacks) {
+  const height = heap.getBoundingClientRect().height;
+  if (lacks <= height - parseFloat(getComputedStyle(heap).minHeight)) giveMapRoom(Math.floor(height - lacks));
+}
+// The map's text at the picture's scale; the one block's follows it once the scale is chosen.
+export function mapText(scale) {
+  const size = pictureText * scale + 'px';
+  if (mapPane.style.fontSize !== size) mapPane.style.fontSize = size;
 }
 
 // The map's entries and the one block's cells for the pieces touched.

@@ -1,6 +1,6 @@
 import { state } from './state.js';
 import { traceList, lines } from './trace.js';
-import { figure, fit, fitScale, setScale, zoomIn, zoomOut } from './picture.js';
+import { figure, fit, zoomIn, zoomOut } from './picture.js';
 import { mapPane } from './heap.js';
 import { practiceButton, answer, chooseNumber, copyResults, startAgain, togglePractice } from './practice.js';
 import { buildFrames, drawStoryboard, readChosenFrames, showFrameChoices } from './print.js';
@@ -102,7 +102,6 @@ document.addEventListener('keydown', (event) => {
   if (action() !== false) event.preventDefault();
 });
 
-setScale(fitScale());
 const asked = new URLSearchParams(location.search);
 readChosenFrames(asked.get('frames'));
 buildFrames();

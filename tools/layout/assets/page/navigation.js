@@ -4,8 +4,8 @@ import { shiftToShow, scrollPanes } from './scroll.js';
 import { mark, markWanted } from './restyle.js';
 import { traceList, lines, total, labels, printedCount, stepOf, isPrinted, labelAt, steps, printedBy, linkLines,
   number } from './trace.js';
-import { figure, marksAt, drawPieces, fitScale, setScale } from './picture.js';
-import { mapPane, oneBlock, drawHeap, fitMapRoom } from './heap.js';
+import { figure, marksAt, drawPieces, settle } from './picture.js';
+import { mapPane, oneBlock, drawHeap } from './heap.js';
 import { source, showRunning, showStack } from './program.js';
 import { questionAt, hideVerdict, ask, endQuestion, hideAhead } from './practice.js';
 
@@ -28,7 +28,6 @@ export function show(n) {
   marksAt(n, touched);
   drawPieces(step, touched);
   drawHeap(n, step, touched);
-  fitMapRoom();
   const wasLocated = located;
   located = new Map([[lines[n - 1], 'step']]);
   state.line = n;
@@ -57,8 +56,9 @@ export function show(n) {
   caption.replaceChildren(counter, step.caption, linkLines(first, linked));
   if (linkFocused) caption.focus();
   hideAhead();
-  // Every change made, the page is laid out once, for the scrolls.
-  revealStep();
+  // Every change made, the picture's scale and the map's room are chosen,
+  // and the panes scrolled to the step.
+  settle();
   clearTimeout(state.addressTimer);
   state.addressTimer = setTimeout(writeAddress, addressDelay);
   if (n === lastStep()) pause();
@@ -128,8 +128,7 @@ export function view(name) {
   main.classList.toggle('program-view', name === 'program');
   main.classList.toggle('map-view', name === 'map');
   for (const [which, button] of Object.entries(viewButtons)) button.setAttribute('aria-pressed', String(which === name));
-  if (name === 'run' && state.fitting) setScale(fitScale());
-  revealStep();
+  settle();
 }
 
 // The lecture view: the caption, the running code and the picture, large,

@@ -1,7 +1,8 @@
 import { state } from './state.js';
 import { applyChanges } from './marks.js';
 import { steps } from './trace.js';
-import { fitMapRoom, mapPane, oneBlock } from './heap.js';
+import { giveBackRoom, giveMapRoom, mapRoomWanted, mapText, oneBlock } from './heap.js';
+import { largestFitting } from './fit.js';
 import { narrow, revealStep } from './navigation.js';
 
 export const figure = document.getElementById('figure');
@@ -112,39 +113,72 @@ const sized = (name, otherwise) => parseFloat(getComputedStyle(document.body).ge
 const zooms = { step: 1.25, least: 0.25, most: 4 };
 const fitButton = document.getElementById('fit');
 const scaleText = document.getElementById('scale');
-export function fitScale() {
-  const width = figure.offsetWidth - 2 * figure.clientLeft;
-  const height = figure.offsetHeight - 2 * figure.clientTop;
+// The pane's room within its borders, scroll bars included: a picture that fits needs none.
+const room = () => ({ width: figure.offsetWidth - 2 * figure.clientLeft,
+  height: figure.offsetHeight - 2 * figure.clientTop });
+function fitScale() {
+  const { width, height } = room();
   // In steps of 5 %, so that the scale reads plainly and a picture that fits is drawn at 100 %.
   const fits = Math.floor(Math.min(sized('--fit-most', 1.25), width / natural.width, height / natural.height) * 20) / 20;
   return Math.max(fits, sized('--readable-text', 10) / pictureText);
 }
-export function setScale(asked) {
-  const next = Math.min(Math.max(asked, zooms.least), zooms.most);
-  if (next !== state.scale) {
-    state.scale = next;
-    for (const { band, width, height } of bands) {
-      band.style.width = Math.floor(width * next) + 'px';
-      band.style.height = Math.floor(height * next) + 'px';
-    }
-    scaleText.textContent = Math.round(next * 100) + ' %';
-    // The map and the one block zoom with it, their text the picture's size.
-    for (const pane of [mapPane, oneBlock]) pane.style.fontSize = pictureText * next + 'px';
-    if (state.line) fitMapRoom();
+// Each slice is drawn at whole pixels.
+const drawnHeight = (scale) => bands.reduce((sum, b) => sum + Math.floor(b.height * scale), 0);
+let drawnAt = 0;
+function drawScale(next) {
+  state.scale = next;
+  if (next === drawnAt) return;
+  drawnAt = next;
+  for (const { band, width, height } of bands) {
+    band.style.width = Math.floor(width * next) + 'px';
+    band.style.height = Math.floor(height * next) + 'px';
   }
+  scaleText.textContent = Math.round(next * 100) + ' %';
+  // The map and the one block zoom with it, their text the picture's size.
+  mapText(next);
+  oneBlock.style.fontSize = pictureText * next + 'px';
+}
+
+// The scale and the map's room, chosen together, once for each thing the
+// learner does: a step, a zoom, a view, the window resized. Fitted, the
+// scale is the largest that fits the pane left beside the map at that scale
+// (fit.js); zoomed, the learner's. The map then gives back the room the
+// picture lacks at that scale, where that makes the whole picture fit. The
+// picture's pane is then left at a size of this choice's own, which its
+// observer below leaves alone.
+let chosenFor = { width: -1, height: -1 };
+export function settle() {
+  let scale = state.scale;
+  const rooms = new Map();
+  const beside = (s) => {
+    mapText(s);
+    rooms.set(s, mapRoomWanted());
+    giveMapRoom(rooms.get(s));
+    return fitScale();
+  };
+  if (state.fitting && !(narrow() && state.shownView !== 'run')) scale = largestFitting(beside, state.scale || fitScale());
+  mapText(scale);
+  giveMapRoom(rooms.get(scale) ?? mapRoomWanted());
+  const lacks = Math.ceil(drawnHeight(scale) - room().height);
+  if (lacks > 0 && Math.floor(natural.width * scale) <= room().width) giveBackRoom(lacks);
+  drawScale(scale);
   fitButton.setAttribute('aria-pressed', String(state.fitting));
-  if (state.line) revealStep();
+  chosenFor = { width: figure.offsetWidth, height: figure.offsetHeight };
+  revealStep();
 }
 export function fit() {
   state.fitting = true;
-  setScale(fitScale());
+  settle();
 }
 function zoom(factor) {
   state.fitting = false;
-  setScale(state.scale * factor);
+  state.scale = Math.min(Math.max(state.scale * factor, zooms.least), zooms.most);
+  settle();
 }
 export const zoomIn = () => zoom(zooms.step);
 export const zoomOut = () => zoom(1 / zooms.step);
+// Resized by anything but the choice itself: the window, the browser's zoom,
+// the legend or the practice panel opened.
 new ResizeObserver(() => {
-  if (state.fitting && !(narrow() && state.shownView !== 'run')) setScale(fitScale());
+  if (figure.offsetWidth !== chosenFor.width || figure.offsetHeight !== chosenFor.height) settle();
 }).observe(figure);
