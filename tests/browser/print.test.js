@@ -71,6 +71,40 @@ const readFrames = () => {
   });
 };
 
+// Each frame's picture as the print style draws it, measured: the page's
+// print rules put in force on the screen, at an A4 page's width, the
+// narrower paper's, for as long as it takes to measure. Whether it lies
+// within its frame's padding, and whether its pieces are drawn at the size
+// its attributes ask or smaller. And the marks the printed key shows.
+const drawnFrames = () => {
+  const rules = [...document.styleSheets].flatMap((sheet) => [...sheet.cssRules])
+    .filter((rule) => rule instanceof CSSMediaRule && rule.media.mediaText === 'print');
+  for (const rule of rules) rule.media.mediaText = 'all';
+  document.body.style.width = '190mm';
+  try {
+    const key = [...document.querySelectorAll('#legend li')].filter((item) => getComputedStyle(item).display !== 'none')
+      .map((item) => [...item.childNodes].filter((node) => node.nodeName !== 'svg').map((node) => node.textContent)
+        .join(''));
+    const frames = [...document.querySelectorAll('#storyboard .frame')].map((frame) => {
+      const svg = frame.querySelector('.frame-picture');
+      const style = getComputedStyle(frame);
+      const outer = frame.getBoundingClientRect();
+      const inner = { top: outer.top + parseFloat(style.borderTopWidth) + parseFloat(style.paddingTop),
+        right: outer.right - parseFloat(style.borderRightWidth) - parseFloat(style.paddingRight),
+        bottom: outer.bottom - parseFloat(style.borderBottomWidth) - parseFloat(style.paddingBottom) };
+      const at = svg.getBoundingClientRect();
+      const asked = Number(svg.getAttribute('width')) / svg.viewBox.baseVal.width;
+      return { place: frame.querySelector('figcaption b').textContent,
+        inside: at.top >= inner.top - 0.5 && at.bottom <= inner.bottom + 0.5 && at.right <= inner.right + 0.5,
+        scale: svg.getScreenCTM().a / asked };
+    });
+    return { key, frames };
+  } finally {
+    document.body.style.removeProperty('width');
+    for (const rule of rules) rule.media.mediaText = 'print';
+  }
+};
+
 // The steps a teacher needs in the handout, from the trace alone: the first
 // slot left dangling; the line of the first row object between two blocks;
 // in a failed run, throw; and main's handler.
@@ -99,10 +133,13 @@ function keySteps(lines) {
 
 // Each run on one paper size an engine, in turn: every run printed on A4 and
 // on Letter, and every engine printing on both.
-const runs = ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64'];
+const runs = ['4x2', '3x5', '2x1', 'allocation_6_fails', 'allocation_3_fails', '64x64'];
+// The runs whose every picture prints whole, failed allocations among them.
+const allWhole = new Set(['4x2', '2x1', 'allocation_6_fails', 'allocation_3_fails']);
 runs.forEach((name, k) => {
   for (const format of ['A4', 'Letter']) {
-    test(`${name}, printed on ${format}: two frames or more a page, none split, each with its line, caption and whole picture`,
+    test(`${name}, printed on ${format}: two frames or more a page, none split, each with its line, caption and ` +
+      'whole picture, then the key to the marks and the program', 
       async ({ tab, engine }, testInfo) => {
         test.skip(engine === 'webkitgtk', 'WebKitWebDriver 2.50 has no print command');
         const inTurn = k % 2 === 0 ? { chromium: 'A4', firefox: 'Letter' } : { chromium: 'Letter', firefox: 'A4' };
@@ -113,7 +150,7 @@ runs.forEach((name, k) => {
         test.setTimeout(180_000);
         await tab.goto(pageOf(name).url);
         const frames = await tab.evaluate(readFrames);
-        expect(frames.length).toBeGreaterThanOrEqual(name === '2x1' || name.includes('fails') ? 6 : 11);
+        expect(frames.length).toBeGreaterThanOrEqual(name === 'allocation_3_fails' ? 5 : name === '2x1' || name.includes('fails') ? 6 : 11);
         if (name === '64x64') {
           await tab.goto(pageOf('4x2').url);
           expect(frames.length, 'as many frames as the 4 x 2 run').toBe((await tab.evaluate(readFrames)).length);
@@ -122,7 +159,12 @@ runs.forEach((name, k) => {
         const pages = pagesOf(await tab.pdf({ format }), testInfo.outputPath('page.pdf'));
         // Drawn as it was printed.
         for (const frame of await tab.evaluate(readFrames)) expect(frame.drawn, frame.place).toBeGreaterThan(0);
-        if (name === '4x2' && format === 'A4') expect(pages.length).toBeLessThanOrEqual(7);
+        // The pictures as drawn: within their frames, none smaller than its size says.
+        const drawn = await tab.evaluate(drawnFrames);
+        for (const frame of drawn.frames) {
+          expect({ inside: frame.inside, scale: frame.scale > 0.995 }, `${frame.place}'s picture as drawn`)
+            .toEqual({ inside: true, scale: true });
+        }
         // Each picture whole, or drawn at 7 pt around the step's pieces and
         // said to be so; the map beside each frame whose caption names it;
         // and the steps a teacher needs among the frames.
@@ -130,7 +172,7 @@ runs.forEach((name, k) => {
         for (const frame of printed) {
           expect({ whole: frame.whole || frame.saysCut, text: frame.textPt >= 6.98 }, `${frame.place}'s picture`)
             .toEqual({ whole: true, text: true });
-          if (name === '4x2') expect(frame.whole, `${frame.place}'s picture whole`).toBe(true);
+          if (allWhole.has(name)) expect(frame.whole, `${frame.place}'s picture whole`).toBe(true);
           expect(frame.mapShown >= frame.named, `${frame.place}: the map's pieces its caption names`).toBe(true);
         }
         expect(printed.filter((frame) => frame.named > 0).length, 'frames that show the map').toBeGreaterThan(0);
@@ -147,10 +189,25 @@ runs.forEach((name, k) => {
         // In order, two to a page but the last: each 120 mm of the page's
         // 259 mm (Letter) or 277 mm (A4), so no page but the last is a third empty.
         expect([...pageOfFrame].sort((a, b) => a - b)).toEqual(pageOfFrame);
-        for (let page = 0; page < pages.length - 1; ++page) {
+        const last = pageOfFrame[pageOfFrame.length - 1];
+        for (let page = 0; page < last; ++page) {
           expect(pageOfFrame.filter((p) => p === page).length, `frames on page ${page + 1}`).toBeGreaterThanOrEqual(2);
         }
-        expect(pages.length).toBe(pageOfFrame[pageOfFrame.length - 1] + 1);
+        if (name === '4x2' && format === 'A4') expect(last + 1, "the frames' pages").toBeLessThanOrEqual(7);
+        // Then the key to the marks, on the last frame's page or the next,
+        // and the program, numbered, on the pages after it to the end.
+        const { key } = drawn;
+        const { program } = await tab.evaluate(() => ({
+          program: [...document.querySelectorAll('.frame-program h2, .frame-program code')].map((line) =>
+            (line.dataset.line ? line.dataset.line + ' ' : '') + line.textContent).join(' '),
+        }));
+        // Poppler reads the key's two columns into each other: each mark's words apart.
+        const keyPage = pages.findIndex((words, page) => page >= last && holds(words, 'What the marks mean'));
+        expect(keyPage - last, "the key on the last frame's page or the next").toBeGreaterThanOrEqual(0);
+        expect(keyPage - last).toBeLessThanOrEqual(1);
+        for (const mark of key) expect(holds(pages[keyPage], mark), `"${mark}" in the key`).toBe(true);
+        expect(holds(pages.slice(keyPage + 1).flat(), 'The program, as it ran ' + program), 'the program, numbered')
+          .toBe(true);
       });
   }
 });

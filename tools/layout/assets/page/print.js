@@ -159,8 +159,11 @@ export function drawStoryboard() {
     const words = whole ? best.words : null;
     const drawn = roomOf(frame, words);
     const size = whole ? fitIn(drawn) : leastScale;
-    const shown = { x: 0, y: 0, width: Math.min(natural.width, drawn.width / size),
-      height: Math.min(natural.height, drawn.height / size) };
+    // Whole, to the thousandth: the picture's size comes with a little
+    // rounding error from the sums that make it.
+    const exact = (value) => Math.round(value * 1000) / 1000;
+    const shown = whole ? { x: 0, y: 0, width: exact(natural.width), height: exact(natural.height) }
+      : { x: 0, y: 0, width: Math.min(natural.width, drawn.width / size), height: Math.min(natural.height, drawn.height / size) };
     const about = step.focus[0];
     // As much as fits to the piece's left, where what points to it is,
     // and the piece in the middle from top to bottom.
