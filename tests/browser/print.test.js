@@ -18,31 +18,36 @@ const missingPoppler = (() => {
 
 const flat = (text) => text.replace(/\s+/g, ' ').trim();
 
-// Whether a page's words hold the text's words, in order. Poppler reads the
-// two columns of a frame, its words and its picture, into each other, so
-// other words may come between; and a word broken where a line wraps comes
-// as its two parts.
-function holds(words, text) {
+// Whether a page's words hold the text's words, in order, in either of the
+// ways poppler reads them (below). It reads the two columns of a frame, its
+// words and its picture, into each other, so other words may come between;
+// and a word broken where a line wraps comes as its two parts.
+function holds(page, text) {
   const wanted = flat(text).split(' ');
-  let k = 0;
-  for (let w = 0; w < words.length && k < wanted.length; ++w) {
-    if (words[w] === wanted[k]) {
-      k += 1;
-    } else if (wanted[k].startsWith(words[w]) && words[w + 1] === wanted[k].slice(words[w].length)) {
-      k += 1;
-      w += 1;
+  return page.some((words) => {
+    let k = 0;
+    for (let w = 0; w < words.length && k < wanted.length; ++w) {
+      if (words[w] === wanted[k]) {
+        k += 1;
+      } else if (wanted[k].startsWith(words[w]) && words[w + 1] === wanted[k].slice(words[w].length)) {
+        k += 1;
+        w += 1;
+      }
     }
-  }
-  return k === wanted.length;
+    return k === wanted.length;
+  });
 }
 
-// Each page's words, read from a printed PDF in poppler's reading order,
-// ligatures (a Firefox PDF's "ﬁ") as their letters.
+// Each page's words, read from a printed PDF twice: in poppler's reading
+// order, which may set a frame's address or the program's line numbers
+// apart as a column of their own, and line by line across the page as laid
+// out, which may put a picture's words between the two parts of a broken
+// word. Ligatures (a Firefox PDF's "ﬁ") come as their letters.
 function pagesOf(pdf, file) {
   writeFileSync(file, pdf);
   const count = Number(/^Pages:\s+(\d+)/m.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))[1]);
-  return Array.from({ length: count }, (_, k) => flat(execFileSync('pdftotext',
-    ['-f', String(k + 1), '-l', String(k + 1), file, '-'], { encoding: 'utf8' }).normalize('NFKC')).split(' '));
+  return Array.from({ length: count }, (_, k) => [[], ['-layout']].map((how) => flat(execFileSync('pdftotext',
+    [...how, '-f', String(k + 1), '-l', String(k + 1), file, '-'], { encoding: 'utf8' }).normalize('NFKC')).split(' ')));
 }
 
 // Each frame as the page printed it: its words, its picture (whole, by its
@@ -121,7 +126,10 @@ function keySteps(lines) {
       elements = [];
     }
   }
-  const wanted = [label('delete row 0'), label('throw;'), label("main's catch")];
+  // The first slot left dangling: row 0 released, not a failed new giving
+  // back row 0's object.
+  const dangling = steps.find((step) => step.text === 'delete row 0' && step.code[0] === 'delete rows[r]')?.label;
+  const wanted = [dangling, label('throw;'), label("main's catch")];
   const between = rows.findIndex((row, r) => r > 0 && row.block.length && (() => {
     const [low, high] = [rows[r - 1].block[0], row.block[0]].sort((a, b) => (a < b ? -1 : 1));
     return low + 4n * BigInt(row.block.length) <= row.object && row.object < high;
@@ -133,7 +141,7 @@ function keySteps(lines) {
 
 // Each run on one paper size an engine, in turn: every run printed on A4 and
 // on Letter, and every engine printing on both.
-const runs = ['4x2', '3x5', '2x1', 'allocation_6_fails', 'allocation_3_fails', '64x64'];
+const runs = ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64', 'allocation_6_fails', 'allocation_3_fails'];
 // The runs whose every picture prints whole, failed allocations among them.
 const allWhole = new Set(['4x2', '2x1', 'allocation_6_fails', 'allocation_3_fails']);
 runs.forEach((name, k) => {
@@ -175,12 +183,19 @@ runs.forEach((name, k) => {
           if (allWhole.has(name)) expect(frame.whole, `${frame.place}'s picture whole`).toBe(true);
           expect(frame.mapShown >= frame.named, `${frame.place}: the map's pieces its caption names`).toBe(true);
         }
-        expect(printed.filter((frame) => frame.named > 0).length, 'frames that show the map').toBeGreaterThan(0);
+        // A frame that shows the map, where any step's caption names its
+        // pieces: in some failed runs none does.
+        const { program, mapNamed } = await tab.evaluate(() => ({
+          program: [...document.querySelectorAll('.frame-program h2, .frame-program code')].map((line) =>
+            (line.dataset.line ? line.dataset.line + ' ' : '') + line.textContent).join(' '),
+          mapNamed: Boolean(document.querySelector('#trace li[data-map]')),
+        }));
+        if (mapNamed) expect(printed.filter((frame) => frame.named > 0).length, 'frames that show the map').toBeGreaterThan(0);
         const shown = printed.map((frame) => frame.step);
         for (const step of keySteps(pageOf(name).lines)) expect(shown, `step ${step} among the frames`).toContain(step);
         const pageOfFrame = frames.map((frame) => {
           const head = flat(frame.place);
-          const found = pages.findIndex((words) => words.join(' ').includes(head));
+          const found = pages.findIndex((page) => page.some((words) => words.join(' ').includes(head)));
           expect(found, `"${head}" printed`).toBeGreaterThanOrEqual(0);
           expect(holds(pages[found], `${head} ${frame.line} ${frame.caption}`),
             `the line and caption of "${head}" whole on its page`).toBe(true);
@@ -197,17 +212,14 @@ runs.forEach((name, k) => {
         // Then the key to the marks, on the last frame's page or the next,
         // and the program, numbered, on the pages after it to the end.
         const { key } = drawn;
-        const { program } = await tab.evaluate(() => ({
-          program: [...document.querySelectorAll('.frame-program h2, .frame-program code')].map((line) =>
-            (line.dataset.line ? line.dataset.line + ' ' : '') + line.textContent).join(' '),
-        }));
         // Poppler reads the key's two columns into each other: each mark's words apart.
-        const keyPage = pages.findIndex((words, page) => page >= last && holds(words, 'What the marks mean'));
+        const keyPage = pages.findIndex((page, at) => at >= last && holds(page, 'What the marks mean'));
         expect(keyPage - last, "the key on the last frame's page or the next").toBeGreaterThanOrEqual(0);
         expect(keyPage - last).toBeLessThanOrEqual(1);
         for (const mark of key) expect(holds(pages[keyPage], mark), `"${mark}" in the key`).toBe(true);
-        expect(holds(pages.slice(keyPage + 1).flat(), 'The program, as it ran ' + program), 'the program, numbered')
-          .toBe(true);
+        const after = pages.slice(keyPage + 1);
+        expect(holds([0, 1].map((how) => after.flatMap((page) => page[how])), 'The program, as it ran ' + program),
+          'the program, numbered').toBe(true);
       });
   }
 });
