@@ -143,7 +143,7 @@ function keySteps(lines) {
 // on Letter, and every engine printing on both.
 const runs = ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64', 'allocation_6_fails', 'allocation_3_fails'];
 // The runs whose every picture prints whole, failed allocations among them.
-const allWhole = new Set(['4x2', '2x1', 'allocation_6_fails', 'allocation_3_fails']);
+const allWhole = new Set(['4x2', '2x1', 'allocation_7_fails', 'allocation_6_fails', 'allocation_3_fails']);
 runs.forEach((name, k) => {
   for (const format of ['A4', 'Letter']) {
     test(`${name}, printed on ${format}: two frames or more a page, none split, each with its line, caption and ` +
