@@ -18,31 +18,36 @@ const missingPoppler = (() => {
 
 const flat = (text) => text.replace(/\s+/g, ' ').trim();
 
-// Whether a page's words hold the text's words, in order. Poppler reads the
-// two columns of a frame, its words and its picture, into each other, so
-// other words may come between; and a word broken where a line wraps comes
-// as its two parts.
-function holds(words, text) {
+// Whether a page's words hold the text's words, in order, in either of the
+// ways poppler reads them (below). It reads the two columns of a frame, its
+// words and its picture, into each other, so other words may come between;
+// and a word broken where a line wraps comes as its two parts.
+function holds(page, text) {
   const wanted = flat(text).split(' ');
-  let k = 0;
-  for (let w = 0; w < words.length && k < wanted.length; ++w) {
-    if (words[w] === wanted[k]) {
-      k += 1;
-    } else if (wanted[k].startsWith(words[w]) && words[w + 1] === wanted[k].slice(words[w].length)) {
-      k += 1;
-      w += 1;
+  return page.some((words) => {
+    let k = 0;
+    for (let w = 0; w < words.length && k < wanted.length; ++w) {
+      if (words[w] === wanted[k]) {
+        k += 1;
+      } else if (wanted[k].startsWith(words[w]) && words[w + 1] === wanted[k].slice(words[w].length)) {
+        k += 1;
+        w += 1;
+      }
     }
-  }
-  return k === wanted.length;
+    return k === wanted.length;
+  });
 }
 
-// Each page's words, read from a printed PDF in poppler's reading order,
-// ligatures (a Firefox PDF's "ﬁ") as their letters.
+// Each page's words, read from a printed PDF twice: in poppler's reading
+// order, which may set a frame's address or the program's line numbers
+// apart as a column of their own, and line by line across the page as laid
+// out, which may put a picture's words between the two parts of a broken
+// word. Ligatures (a Firefox PDF's "ﬁ") come as their letters.
 function pagesOf(pdf, file) {
   writeFileSync(file, pdf);
   const count = Number(/^Pages:\s+(\d+)/m.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))[1]);
-  return Array.from({ length: count }, (_, k) => flat(execFileSync('pdftotext',
-    ['-f', String(k + 1), '-l', String(k + 1), file, '-'], { encoding: 'utf8' }).normalize('NFKC')).split(' '));
+  return Array.from({ length: count }, (_, k) => [[], ['-layout']].map((how) => flat(execFileSync('pdftotext',
+    [...how, '-f', String(k + 1), '-l', String(k + 1), file, '-'], { encoding: 'utf8' }).normalize('NFKC')).split(' ')));
 }
 
 // Each frame as the page printed it: its words, its picture (whole, by its
@@ -71,6 +76,40 @@ const readFrames = () => {
   });
 };
 
+// Each frame's picture as the print style draws it, measured: the page's
+// print rules put in force on the screen, at an A4 page's width, the
+// narrower paper's, for as long as it takes to measure. Whether it lies
+// within its frame's padding, and whether its pieces are drawn at the size
+// its attributes ask or smaller. And the marks the printed key shows.
+const drawnFrames = () => {
+  const rules = [...document.styleSheets].flatMap((sheet) => [...sheet.cssRules])
+    .filter((rule) => rule instanceof CSSMediaRule && rule.media.mediaText === 'print');
+  for (const rule of rules) rule.media.mediaText = 'all';
+  document.body.style.width = '190mm';
+  try {
+    const key = [...document.querySelectorAll('#legend li')].filter((item) => getComputedStyle(item).display !== 'none')
+      .map((item) => [...item.childNodes].filter((node) => node.nodeName !== 'svg').map((node) => node.textContent)
+        .join(''));
+    const frames = [...document.querySelectorAll('#storyboard .frame')].map((frame) => {
+      const svg = frame.querySelector('.frame-picture');
+      const style = getComputedStyle(frame);
+      const outer = frame.getBoundingClientRect();
+      const inner = { top: outer.top + parseFloat(style.borderTopWidth) + parseFloat(style.paddingTop),
+        right: outer.right - parseFloat(style.borderRightWidth) - parseFloat(style.paddingRight),
+        bottom: outer.bottom - parseFloat(style.borderBottomWidth) - parseFloat(style.paddingBottom) };
+      const at = svg.getBoundingClientRect();
+      const asked = Number(svg.getAttribute('width')) / svg.viewBox.baseVal.width;
+      return { place: frame.querySelector('figcaption b').textContent,
+        inside: at.top >= inner.top - 0.5 && at.bottom <= inner.bottom + 0.5 && at.right <= inner.right + 0.5,
+        scale: svg.getScreenCTM().a / asked };
+    });
+    return { key, frames };
+  } finally {
+    document.body.style.removeProperty('width');
+    for (const rule of rules) rule.media.mediaText = 'print';
+  }
+};
+
 // The steps a teacher needs in the handout, from the trace alone: the first
 // slot left dangling; the line of the first row object between two blocks;
 // in a failed run, throw; and main's handler.
@@ -87,7 +126,10 @@ function keySteps(lines) {
       elements = [];
     }
   }
-  const wanted = [label('delete row 0'), label('throw;'), label("main's catch")];
+  // The first slot left dangling: row 0 released, not a failed new giving
+  // back row 0's object.
+  const dangling = steps.find((step) => step.text === 'delete row 0' && step.code[0] === 'delete rows[r]')?.label;
+  const wanted = [dangling, label('throw;'), label("main's catch")];
   const between = rows.findIndex((row, r) => r > 0 && row.block.length && (() => {
     const [low, high] = [rows[r - 1].block[0], row.block[0]].sort((a, b) => (a < b ? -1 : 1));
     return low + 4n * BigInt(row.block.length) <= row.object && row.object < high;
@@ -99,10 +141,13 @@ function keySteps(lines) {
 
 // Each run on one paper size an engine, in turn: every run printed on A4 and
 // on Letter, and every engine printing on both.
-const runs = ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64'];
+const runs = ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64', 'allocation_6_fails', 'allocation_3_fails'];
+// The runs whose every picture prints whole, failed allocations among them.
+const allWhole = new Set(['4x2', '2x1', 'allocation_7_fails', 'allocation_6_fails', 'allocation_3_fails']);
 runs.forEach((name, k) => {
   for (const format of ['A4', 'Letter']) {
-    test(`${name}, printed on ${format}: two frames or more a page, none split, each with its line, caption and whole picture`,
+    test(`${name}, printed on ${format}: two frames or more a page, none split, each with its line, caption and ` +
+      'whole picture, then the key to the marks and the program', 
       async ({ tab, engine }, testInfo) => {
         test.skip(engine === 'webkitgtk', 'WebKitWebDriver 2.50 has no print command');
         const inTurn = k % 2 === 0 ? { chromium: 'A4', firefox: 'Letter' } : { chromium: 'Letter', firefox: 'A4' };
@@ -113,7 +158,7 @@ runs.forEach((name, k) => {
         test.setTimeout(180_000);
         await tab.goto(pageOf(name).url);
         const frames = await tab.evaluate(readFrames);
-        expect(frames.length).toBeGreaterThanOrEqual(name === '2x1' || name.includes('fails') ? 6 : 11);
+        expect(frames.length).toBeGreaterThanOrEqual(name === 'allocation_3_fails' ? 5 : name === '2x1' || name.includes('fails') ? 6 : 11);
         if (name === '64x64') {
           await tab.goto(pageOf('4x2').url);
           expect(frames.length, 'as many frames as the 4 x 2 run').toBe((await tab.evaluate(readFrames)).length);
@@ -122,7 +167,12 @@ runs.forEach((name, k) => {
         const pages = pagesOf(await tab.pdf({ format }), testInfo.outputPath('page.pdf'));
         // Drawn as it was printed.
         for (const frame of await tab.evaluate(readFrames)) expect(frame.drawn, frame.place).toBeGreaterThan(0);
-        if (name === '4x2' && format === 'A4') expect(pages.length).toBeLessThanOrEqual(7);
+        // The pictures as drawn: within their frames, none smaller than its size says.
+        const drawn = await tab.evaluate(drawnFrames);
+        for (const frame of drawn.frames) {
+          expect({ inside: frame.inside, scale: frame.scale > 0.995 }, `${frame.place}'s picture as drawn`)
+            .toEqual({ inside: true, scale: true });
+        }
         // Each picture whole, or drawn at 7 pt around the step's pieces and
         // said to be so; the map beside each frame whose caption names it;
         // and the steps a teacher needs among the frames.
@@ -130,15 +180,22 @@ runs.forEach((name, k) => {
         for (const frame of printed) {
           expect({ whole: frame.whole || frame.saysCut, text: frame.textPt >= 6.98 }, `${frame.place}'s picture`)
             .toEqual({ whole: true, text: true });
-          if (name === '4x2') expect(frame.whole, `${frame.place}'s picture whole`).toBe(true);
+          if (allWhole.has(name)) expect(frame.whole, `${frame.place}'s picture whole`).toBe(true);
           expect(frame.mapShown >= frame.named, `${frame.place}: the map's pieces its caption names`).toBe(true);
         }
-        expect(printed.filter((frame) => frame.named > 0).length, 'frames that show the map').toBeGreaterThan(0);
+        // A frame that shows the map, where any step's caption names its
+        // pieces: in some failed runs none does.
+        const { program, mapNamed } = await tab.evaluate(() => ({
+          program: [...document.querySelectorAll('.frame-program h2, .frame-program code')].map((line) =>
+            (line.dataset.line ? line.dataset.line + ' ' : '') + line.textContent).join(' '),
+          mapNamed: Boolean(document.querySelector('#trace li[data-map]')),
+        }));
+        if (mapNamed) expect(printed.filter((frame) => frame.named > 0).length, 'frames that show the map').toBeGreaterThan(0);
         const shown = printed.map((frame) => frame.step);
         for (const step of keySteps(pageOf(name).lines)) expect(shown, `step ${step} among the frames`).toContain(step);
         const pageOfFrame = frames.map((frame) => {
           const head = flat(frame.place);
-          const found = pages.findIndex((words) => words.join(' ').includes(head));
+          const found = pages.findIndex((page) => page.some((words) => words.join(' ').includes(head)));
           expect(found, `"${head}" printed`).toBeGreaterThanOrEqual(0);
           expect(holds(pages[found], `${head} ${frame.line} ${frame.caption}`),
             `the line and caption of "${head}" whole on its page`).toBe(true);
@@ -147,10 +204,22 @@ runs.forEach((name, k) => {
         // In order, two to a page but the last: each 120 mm of the page's
         // 259 mm (Letter) or 277 mm (A4), so no page but the last is a third empty.
         expect([...pageOfFrame].sort((a, b) => a - b)).toEqual(pageOfFrame);
-        for (let page = 0; page < pages.length - 1; ++page) {
+        const last = pageOfFrame[pageOfFrame.length - 1];
+        for (let page = 0; page < last; ++page) {
           expect(pageOfFrame.filter((p) => p === page).length, `frames on page ${page + 1}`).toBeGreaterThanOrEqual(2);
         }
-        expect(pages.length).toBe(pageOfFrame[pageOfFrame.length - 1] + 1);
+        if (name === '4x2' && format === 'A4') expect(last + 1, "the frames' pages").toBeLessThanOrEqual(7);
+        // Then the key to the marks, on the last frame's page or the next,
+        // and the program, numbered, on the pages after it to the end.
+        const { key } = drawn;
+        // Poppler reads the key's two columns into each other: each mark's words apart.
+        const keyPage = pages.findIndex((page, at) => at >= last && holds(page, 'What the marks mean'));
+        expect(keyPage - last, "the key on the last frame's page or the next").toBeGreaterThanOrEqual(0);
+        expect(keyPage - last).toBeLessThanOrEqual(1);
+        for (const mark of key) expect(holds(pages[keyPage], mark), `"${mark}" in the key`).toBe(true);
+        const after = pages.slice(keyPage + 1);
+        expect(holds([0, 1].map((how) => after.flatMap((page) => page[how])), 'The program, as it ran ' + program),
+          'the program, numbered').toBe(true);
       });
   }
 });

@@ -1,5 +1,6 @@
 // The printed storyboard's frames.
 
+#include "program.hpp"
 #include "storyboard.hpp"
 #include "traces.hpp"
 
@@ -92,6 +93,31 @@ TEST(Storyboard, ShowsTheFirstStepOfEachKindAndTheLast)
         EXPECT_EQ(std::find(frames.begin(), frames.end(), std::tuple{Statement::row_object, later, std::size_t{0}}),
                   frames.end())
             << "row object " << later;
+    }
+}
+
+// The handout's last pages: every line of each source file in order under its
+// path, numbered from 1 as the source pane numbers it, and nothing else.
+TEST(Storyboard, PrintsTheProgramLineByLineNumberedAsItsPane)
+{
+    const std::string printed = layout::printed_program().text;
+    for (const layout::SourceFile& file : layout::program_sources()) {
+        const std::vector<std::string> after =
+            between(printed, "<h2>" + std::string(file.path) + "</h2><pre>", "</pre>");
+        ASSERT_EQ(after.size(), 1U) << file.path;
+        const std::vector<std::string> shown = between(after[0], "<code data-line=\"", "</code>");
+        const std::vector<std::string_view> lines = layout::lines_of(file.text);
+        ASSERT_EQ(shown.size(), lines.size()) << file.path;
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            std::string code = shown[n];
+            for (const auto& [from, to] : {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"}, std::pair{"&quot;", "\""},
+                                           std::pair{"&#39;", "'"}, std::pair{"&amp;", "&"}}) {
+                for (std::size_t at = code.find(from); at != std::string::npos; at = code.find(from, at + 1)) {
+                    code.replace(at, std::string_view(from).size(), to);
+                }
+            }
+            EXPECT_EQ(code, std::to_string(n + 1) + "\">" + std::string(lines[n])) << file.path << ":" << n + 1;
+        }
     }
 }
 

@@ -277,6 +277,7 @@ std::string to_html(const Replay& replay)
                                       {"heap", heap.text},
                                       {"source", source.text},
                                       {"storyboard", handout},
+                                      {"printed-program", printed_program().text},
                                       {"templates", templates.text},
                                       {"script", assets::script},
                                   });

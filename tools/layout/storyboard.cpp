@@ -3,6 +3,7 @@
 #include "captions.hpp"
 #include "markup.hpp"
 #include "page_format.hpp"
+#include "program.hpp"
 #include "wording.hpp"
 
 #include <algorithm>
@@ -84,6 +85,24 @@ std::string storyboard(const Replay& replay)
         .add(Element("p").add(summary(replay.trace())).done())
         .done()
         .text;
+}
+
+Markup printed_program()
+{
+    Element program("section");
+    program.set("class", "frame-program")
+        .set("aria-label", "The program's source, as it ran, for print")
+        .add(Element("h1").add("The program, as it ran").done());
+    for (const SourceFile& file : program_sources()) {
+        // Numbered as the source pane numbers it, from the same data-line.
+        Element lines("pre");
+        std::size_t number = 0;
+        for (const std::string_view line : lines_of(file.text)) {
+            lines.add(Element("code").set(page::line, ++number).add(line).done());
+        }
+        program.add(Element("h2").add(file.path).done()).add(lines.done());
+    }
+    return program.done();
 }
 
 } // namespace layout

@@ -1,6 +1,7 @@
 #ifndef LAYOUT_STORYBOARD_HPP
 #define LAYOUT_STORYBOARD_HPP
 
+#include "markup.hpp"
 #include "replay.hpp"
 
 #include <cstddef>
@@ -22,6 +23,10 @@ std::vector<std::size_t> storyboard_steps(const Replay& replay);
 // the steps it shows by default, whose frames the page's script draws from
 // the steps' own data: each frame's line, caption, statement and picture.
 std::string storyboard(const Replay& replay);
+
+// The program's sources, a line each, numbered as the source pane numbers
+// them, for the handout's last pages.
+Markup printed_program();
 
 } // namespace layout
 

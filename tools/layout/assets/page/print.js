@@ -4,52 +4,31 @@ import { bands, kinds, marksOf, natural, pictureText, tableId } from './picture.
 import { mapPane } from './heap.js';
 import { runningOf } from './program.js';
 
-// The frame's room for its picture, in CSS px, as the print style lays a
-// frame out (its height, its words' column and its map's width are the
-// style's; the page is 190 mm wide within its margins, the frame's padding
-// and gaps 8 mm): beside its words, or under them, which take the lines
-// their text needs (9 pt words about 1.8 mm a character, 4.1 mm a line; the
-// running code's, measured; a note, if cut; the map's 3.3 mm), the map
-// beside them.
-const mm = 96 / 25.4;
-const styleMm = (name) => parseFloat(getComputedStyle(document.documentElement).getPropertyValue(name));
-const frameSize = { height: styleMm('--frame-height'), words: styleMm('--frame-words'), map: styleMm('--frame-map'),
-  width: 182 };
-function rooms(shown, mapLines, noted) {
-  const caption = shown.querySelector('.frame-text p').textContent.length;
-  const wordsWidth = mapLines ? frameSize.width - frameSize.map - 4 : frameSize.width;
-  // Beside a map the note's room is kept all the same: the map's lines are
-  // counted, not measured, and its entries may run taller.
-  const words = Math.ceil(caption / (wordsWidth / 1.8)) * 4.1 + codeHeight(shown.querySelector('.statement'), wordsWidth) +
-    (noted || mapLines ? 4.5 : 0);
-  const text = Math.max(words, mapLines * 3.3);
-  return {
-    beside: { width: (frameSize.width - frameSize.words - 2) * mm, height: (frameSize.height - 16) * mm },
-    under: { width: frameSize.width * mm, height: (frameSize.height - 14 - text) * mm },
-  };
+// The room a frame's words and map leave its picture, in CSS px, beside
+// them, in a column as wide as words, or under them: measured, with the
+// print style's rules for a frame, on the storyboard laid out out of sight.
+// None where the words would run past the frame.
+function roomOf(frame, column) {
+  const svg = frame.querySelector('.frame-picture');
+  frame.classList.toggle('beside', Boolean(column));
+  if (column) frame.style.setProperty('--frame-words', column);
+  else frame.style.removeProperty('--frame-words');
+  svg.classList.add('room');
+  const { width, height } = svg.getBoundingClientRect();
+  const style = getComputedStyle(svg);
+  svg.classList.remove('room');
+  const inner = frame.getBoundingClientRect().bottom - parseFloat(getComputedStyle(frame).borderBottomWidth) -
+    parseFloat(getComputedStyle(frame).paddingBottom);
+  const words = [...frame.querySelector('.frame-text').children].map((part) => part.getBoundingClientRect().bottom);
+  if (Math.max(...words) > inner + 0.5) return { width: 0, height: 0 };
+  const border = (side) => parseFloat(style[`border${side}Width`]);
+  return { width: Math.max(width - border('Left') - border('Right'), 0),
+    height: Math.max(height - border('Top') - border('Bottom'), 0) };
 }
+// Beside the picture, the words' column as wide as the style gives it, or
+// narrower, for a picture that would print under 7 pt beside or under them.
+const wordsWidths = [null, '62mm', '52mm', '44mm'];
 const leastScale = (7 * 96) / 72 / pictureText; // its text at 7 pt
-
-// The height in mm of a frame's running code at a width: the statement's
-// 8 pt lines, 3.6 mm each, and the callers' 7 pt ones, 2.9 mm, as many as
-// each line takes in the fonts the print style gives it, a little spare for
-// lines that break at a space.
-const ruler = document.createElement('canvas').getContext('2d');
-function codeHeight(code, width) {
-  const measure = (text, font) => {
-    ruler.font = font;
-    return ruler.measureText(text).width / mm;
-  };
-  const rows = (part, wheres, size, weight) => part.split('\n').reduce((sum, line, k) => {
-    const where = wheres[k]?.textContent ?? '';
-    const wide = measure(where, `${weight} ${size}pt sans-serif`) + measure(line.slice(where.length), `${size}pt monospace`);
-    return sum + Math.max(1, Math.ceil(wide / (width * 0.95)));
-  }, 0);
-  const callers = code.querySelector('.callers');
-  const own = code.textContent.slice(0, code.textContent.length - (callers?.textContent.length ?? 0));
-  return rows(own, [...code.querySelectorAll(':scope > .where')], 8, 700) * 3.6 +
-    (callers ? rows(callers.textContent, [...callers.querySelectorAll('.where')], 7, 400) * 2.9 : 0);
-}
 
 // The heap map as a step leaves it, from the first piece its caption names
 // to the last, for the frame to show beside its words.
@@ -159,22 +138,32 @@ export function drawStoryboard() {
       height: rect.height.baseVal.value };
   };
   const fitIn = (room) => Math.min(room.width / natural.width, room.height / natural.height, 1.25);
+  storyboard.classList.add('measuring');
   for (const frame of document.querySelectorAll('#storyboard .frame')) {
     const n = stepOf.get(frame.dataset.step); // its place, as #N and #N.k name it
     for (; applied < n; ++applied) applyChanges(marks, steps[applied].changes, true);
     const step = steps[n - 1];
     const svg = frame.querySelector('.frame-picture');
-    const map = step.onMap.length ? mapAt(n, marks) : null;
-    const mapLines = map ? map.querySelectorAll('li:not([hidden])').length : 0;
-    const room = rooms(frame, mapLines, false);
-    const layout = fitIn(room.beside) >= fitIn(room.under) ? 'beside' : 'under';
-    const whole = fitIn(room[layout]) >= leastScale;
-    // Only a picture cut says so.
-    const drawn = whole ? room[layout] : rooms(frame, mapLines, true).under;
+    const text = frame.querySelector('.frame-text');
+    if (step.onMap.length) text.append(mapAt(n, marks));
+    const rooms = wordsWidths.map((words) => ({ words, room: roomOf(frame, words) }));
+    const best = rooms.reduce((most, next) => (fitIn(next.room) > fitIn(most.room) ? next : most));
+    const whole = fitIn(best.room) >= leastScale;
+    // Only a picture cut says so, under the words, where it has the most room.
+    if (!whole) {
+      const note = document.createElement('p');
+      note.className = 'frame-note';
+      note.textContent = "Part of the picture, around the step's pieces: the whole would print under 7 pt.";
+      text.insertBefore(note, text.querySelector('.frame-map'));
+    }
+    const words = whole ? best.words : null;
+    const drawn = roomOf(frame, words);
     const size = whole ? fitIn(drawn) : leastScale;
-    frame.classList.toggle('beside', whole && layout === 'beside');
-    const shown = { x: 0, y: 0, width: Math.min(natural.width, drawn.width / size),
-      height: Math.min(natural.height, drawn.height / size) };
+    // Whole, to the thousandth: the picture's size comes with a little
+    // rounding error from the sums that make it.
+    const exact = (value) => Math.round(value * 1000) / 1000;
+    const shown = whole ? { x: 0, y: 0, width: exact(natural.width), height: exact(natural.height) }
+      : { x: 0, y: 0, width: Math.min(natural.width, drawn.width / size), height: Math.min(natural.height, drawn.height / size) };
     const about = step.focus[0];
     // As much as fits to the piece's left, where what points to it is,
     // and the piece in the middle from top to bottom.
@@ -185,13 +174,6 @@ export function drawStoryboard() {
       shown.x = clamp(Math.min(halo.x, halo.x + halo.width - shown.width), natural.width - shown.width);
       shown.y = clamp(at.y + at.height / 2 - shown.height / 2, natural.height - shown.height);
     }
-    const text = frame.querySelector('.frame-text');
-    if (!whole) {
-      const note = text.appendChild(document.createElement('p'));
-      note.className = 'frame-note';
-      note.textContent = "Part of the picture, around the step's pieces: the whole would print under 7 pt.";
-    }
-    if (map) text.append(map);
     svg.setAttribute('viewBox', `${shown.x} ${shown.y} ${shown.width} ${shown.height}`);
     svg.setAttribute('width', Math.floor(shown.width * size));
     svg.setAttribute('height', Math.floor(shown.height * size));
@@ -218,4 +200,5 @@ export function drawStoryboard() {
       }
     }
   }
+  storyboard.classList.remove('measuring');
 }
