@@ -14,10 +14,13 @@ const keptRuns = ['4x2', '3x3', '2x1', 'allocation_7_fails'];
 // Too long to walk step by step: its questions are reached by their address.
 const tooLongToWalk = '64x64';
 // WebKitGTK draws each of its steps at half the speed of the others, and
-// what these cases read is the same in every engine: there it is only
-// passed by, its questions asked and the mode turned off.
-const longRunInWebKit = 'the long run\'s verdicts and first tries are read in Chromium and Firefox, ' +
+// what the first tries' case reads is the same in every engine: there the
+// long run is only passed by, its questions asked and the mode turned off.
+const longRunInWebKit = 'the long run\'s first tries are read in Chromium and Firefox, ' +
   'and in WebKitGTK on the shorter runs';
+// The engine each run's every wrong choice is read in, the long run in the fastest.
+const verdictsIn = { '4x2': 'chromium', '64x64': 'chromium', '3x5': 'firefox', allocation_7_fails: 'firefox',
+  '2x1': 'webkitgtk' };
 // The run with questions enough, after the first of their kind, to be
 // answered wrong, by number key and by click again.
 const everyWay = '3x5';
@@ -335,8 +338,10 @@ for (const name of [...new Set([...practiceRuns, ...keptRuns])]) {
     // the words on that choice, naming it, then the why. In the long run,
     // where each step is slow to draw, the first question of each kind, by
     // one wrong choice in turn: the others are the shorter runs' words.
+    // Each run in one engine: the words are the tool's, the same in every
+    // engine, and every engine answers wrong in the walk above.
     if (walked) test('every wrong choice\'s verdict names it, then says why the right one is right', async ({ tab, engine }) => {
-      test.skip(name === tooLongToWalk && engine === 'webkitgtk', longRunInWebKit);
+      test.skip(engine !== verdictsIn[name], `${name}'s wrong choices are read in ${verdictsIn[name]}`);
       test.setTimeout(240_000);
       await tab.goto(`${url}?practice`);
       const questions = (await tab.evaluate(readQuestions)).filter((question, k, all) => name !== tooLongToWalk ||

@@ -795,14 +795,17 @@ TEST(Page, SaysWhatTheRealPiecesGaveBackBesideOneBlockThatGoesBackWhole)
         const std::string page = page_of(layout::parse(joined(run.lines)));
         const auto tags = between(between(page, "<div id=\"trace\"", "</div>").at(0), "<li", ">");
         ASSERT_EQ(tags.size(), places.size()) << run.name;
-        std::string words;
-        unsigned gone = 0;
+        layout::OneBlockState drawn{};
         for (std::size_t k = 0; k < places.size(); ++k) {
             const std::string where = std::string(run.name) + ", step " + places[k];
             const auto starts = run.words.find(places[k]);
-            words = starts != run.words.end() ? starts->second : words;
-            gone = places[k] == run.gone_at ? run.gone : gone;
-            EXPECT_EQ(states[k], (layout::OneBlockState{words, gone})) << where;
+            if (starts != run.words.end()) {
+                drawn.words = starts->second;
+            }
+            if (places[k] == run.gone_at) {
+                drawn.gone = run.gone;
+            }
+            EXPECT_EQ(states[k], drawn) << where;
             EXPECT_EQ(unescaped(attribute(tags[k], "data-block-words")),
                       starts != run.words.end() ? starts->second : "")
                 << where;

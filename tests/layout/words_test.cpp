@@ -6,7 +6,9 @@
 #include "traces.hpp"
 #include "wording.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 
 #include <string>
 #include <vector>
@@ -16,11 +18,22 @@ namespace {
 
 // Runs that failed, as the program prints them: no row built; one row of 2
 // elements, of none; two rows of one element.
-const Lines row_0_fails{"[2]   1000"};
-const Lines row_1_fails{"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000", "Array1"};
-const Lines empty_row_1_fails{"[2]   1000", "[2]   2000", "Array1"};
-const Lines narrow_row_2_fails{
-    "[2]   1000", "[1]            3000", "[2]   2000", "[1]            3100", "[2]   2040", "Array1", "Array1"};
+Lines row_0_fails()
+{
+    return {"[2]   1000"};
+}
+Lines row_1_fails()
+{
+    return {"[2]   1000", "[1]            3000", "[1]            3004", "[2]   2000", "Array1"};
+}
+Lines empty_row_1_fails()
+{
+    return {"[2]   1000", "[2]   2000", "Array1"};
+}
+Lines narrow_row_2_fails()
+{
+    return {"[2]   1000", "[1]            3000", "[2]   2000", "[1]            3100", "[2]   2040", "Array1", "Array1"};
+}
 
 // Every sentence a run's page says in words: its captions, its questions
 // with their choices and verdicts, the notes of the map and the one block,
@@ -30,18 +43,16 @@ std::vector<std::string> sentences(const Lines& lines)
     const layout::Trace trace = layout::parse(joined(lines));
     const Replay replay(trace);
     std::vector<std::string> out{layout::summary(trace)};
-    for (const layout::Step& step : replay.steps()) {
-        out.push_back(step.caption);
-    }
+    std::transform(replay.steps().begin(), replay.steps().end(), std::back_inserter(out),
+                   [](const layout::Step& step) { return step.caption; });
     for (const layout::Question& question : layout::questions(replay)) {
         out.insert(out.end(), {question.ask, question.why, question.other});
         for (const layout::Question::Choice& choice : question.choices) {
             out.insert(out.end(), {choice.label, choice.because});
         }
     }
-    for (const std::string& note : between(page_of(trace), "<p class=\"note\">", "</p>")) {
-        out.push_back(note);
-    }
+    const std::vector<std::string> notes = between(page_of(trace), "<p class=\"note\">", "</p>");
+    out.insert(out.end(), notes.begin(), notes.end());
     return out;
 }
 
@@ -122,16 +133,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "the same 1 int"},
         // Failed runs: the loop's first row, the slots drawn, and what
         // release() gives back with no row or with rows of one element or none.
-        Wording{"row_0_fails_first", row_0_fails, "1.1", "The loop starts at row 0,", "goes on to row 0"},
-        Wording{"row_0_fails_release", row_0_fails, "1.4",
+        Wording{"row_0_fails_first", row_0_fails(), "1.1", "The loop starts at row 0,", "goes on to row 0"},
+        Wording{"row_0_fails_release", row_0_fails(), "1.4",
                 "catch (...) in Array2D's constructor calls release(): no destructor will run for a", "Last,"},
-        Wording{"row_0_fails_no_row_deleted", row_0_fails, "1.4",
+        Wording{"row_0_fails_no_row_deleted", row_0_fails(), "1.4",
                 "Every slot still holds nullptr, so release() deletes no row and gives the row table back", "Last,"},
-        Wording{"two_slots_drawn", row_1_fails, "0.1", "only slots 0 and 1 are drawn.", "slots 0 to 1"},
-        Wording{"empty_block_given_back", empty_row_1_fails, "3.1",
+        Wording{"two_slots_drawn", row_1_fails(), "0.1", "only slots 0 and 1 are drawn.", "slots 0 to 1"},
+        Wording{"empty_block_given_back", empty_row_1_fails(), "3.1",
                 "gives row 0's block back to the allocator. It held no ints, but it was an allocation all the same.",
                 "the cells"},
-        Wording{"one_int_given_back", narrow_row_2_fails, "6.1",
+        Wording{"one_int_given_back", narrow_row_2_fails(), "6.1",
                 "Its int is gone with it: the cell shows no value now.", "Its ints"}),
     case_name<Wording>);
 
@@ -151,9 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Run{"no_rows", trace_lines(0, 2, base64)}, Run{"no_elements", trace_lines(4, 0, base64)},
                     Run{"one_row", trace_lines(1, 3, base64)}, Run{"one_element", trace_lines(5, 1, base64)},
                     Run{"one_by_one", trace_lines(1, 1, base64)}, Run{"no_element_1", trace_lines(2, 1, base64)},
-                    Run{"two_by_two", trace_lines(2, 2, base64)}, Run{"row_0_fails", row_0_fails},
-                    Run{"row_1_fails", row_1_fails}, Run{"empty_row_1_fails", empty_row_1_fails},
-                    Run{"narrow_row_2_fails", narrow_row_2_fails}, Run{"row_2_fails", two_rows_then_failure()}),
+                    Run{"two_by_two", trace_lines(2, 2, base64)}, Run{"row_0_fails", row_0_fails()},
+                    Run{"row_1_fails", row_1_fails()}, Run{"empty_row_1_fails", empty_row_1_fails()},
+                    Run{"narrow_row_2_fails", narrow_row_2_fails()}, Run{"row_2_fails", two_rows_then_failure()}),
     case_name<Run>);
 
 // The forms the check above finds, and forms it must let pass.

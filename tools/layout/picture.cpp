@@ -254,9 +254,9 @@ Markup address_or(int x, int y, const std::string& address, std::string_view unp
 // there or, beside a field, ending there; the marks show one or neither.
 Markup gone_notes(int x, int y, bool beside = false)
 {
-    const std::string at = beside ? " field" : "";
-    Markup out = text(x, y, released_note, "released-note" + at);
-    out += text(x, y, reclaimed_note, "reclaimed-note" + at);
+    const std::string side = beside ? " field" : "";
+    Markup out = text(x, y, released_note, "released-note" + side);
+    out += text(x, y, reclaimed_note, "reclaimed-note" + side);
     return out;
 }
 

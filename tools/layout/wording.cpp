@@ -21,7 +21,7 @@ std::string_view by_number(std::size_t n, std::string_view one, std::string_view
 
 std::string range_text(std::string_view noun, std::string_view first, std::string_view last, std::size_t count)
 {
-    const std::string name = plural(noun, count) + " " + std::string(first);
+    std::string name = plural(noun, count) + " " + std::string(first);
     if (count == 1) {
         return name;
     }
