@@ -4,15 +4,53 @@
 import { expect, test } from './fixture.js';
 import { blockLineProblems, blockLines, framesDrawn, pageOf, pictureState, settling } from './pages.js';
 
-// No sideways scroll at any width from 360 to 2560.
-test('4x2 from 360 to 2560 wide: the page never scrolls sideways', async ({ tab }) => {
+// No sideways scroll at any width from 320 to 2560. At 320 x 640 (1280 x
+// 800 at 400 %), no pane scrolls sideways either, in each narrow view and in
+// the lecture view's, at a step whose statement is long enough to wrap; and
+// the running code's mark stays on its text. The picture is left out: it is
+// drawn at the least scale it is readable at, and scrolls.
+test('4x2 from 320 to 2560 wide: the page never scrolls sideways, nor at 320 any pane', async ({ tab }) => {
   const { url } = pageOf('4x2');
   await tab.goto(`${url}#22`);
-  for (let width = 360; width <= 2560; width += 100) {
+  for (const width of [320, ...Array.from({ length: 23 }, (_, k) => 360 + 100 * k)]) {
     await tab.resize(width, 800);
     const seen = await tab.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
     expect(seen, `scrolled sideways by at ${width} wide`).toBe(0);
   }
+  await tab.resize(320, 640);
+  // Line 3, printed by Array1D's constructor, the longest line that runs.
+  await tab.goto(`${url}#3`);
+  const wrong = await tab.evaluate(() => {
+    const problems = [];
+    const panes = ['trace', 'caption', 'running', 'legend', 'source', 'stack', 'map', 'one-block'];
+    for (const lecture of [false, true]) {
+      if (document.body.classList.contains('lecture') !== lecture) document.getElementById('lecture').click();
+      for (const view of ['run', 'program', 'map']) {
+        document.getElementById(`view-${view}`).click();
+        const where = `${lecture ? 'the lecture view, ' : ''}the ${view} view`;
+        const root = document.documentElement;
+        if (root.scrollWidth > root.clientWidth) problems.push(`${where}: the page scrolls sideways`);
+        const shown = panes.map((id) => document.getElementById(id)).filter((pane) => pane.getClientRects().length);
+        for (const pane of shown) {
+          if (pane.scrollWidth > pane.clientWidth + 1) problems.push(`${where}: #${pane.id} scrolls sideways`);
+        }
+        // Each piece of a mark wrapped over lines lies on its line's text.
+        for (const mark of document.querySelectorAll('#source .running, #running .running')) {
+          if (!mark.getClientRects().length) continue;
+          const text = mark.closest('.text').getBoundingClientRect();
+          const pieces = [...mark.getClientRects()];
+          if (pieces.some((r) => r.left < text.left - 1 || r.right > text.right + 1)) {
+            problems.push(`${where}: ${mark.closest('#source, #running').id}'s running code off its text`);
+          }
+        }
+        const wrapped = [...document.querySelectorAll('#source code.statement .text')]
+          .filter((t) => t.getClientRects().length && t.getBoundingClientRect().height > 1.5 * parseFloat(getComputedStyle(t).lineHeight));
+        if (view === 'program' && !wrapped.length) problems.push(`${where}: the statement does not wrap`);
+      }
+    }
+    return problems;
+  });
+  expect(wrong).toEqual([]);
 });
 
 test('zoom in, out and fit, by button and by key, the map with the picture; the zoom stays from step to step', async ({ tab }) => {

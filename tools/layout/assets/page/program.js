@@ -10,7 +10,8 @@ const stack = document.getElementById('stack');
 // The running code of a stack's frames, innermost first, as the lecture
 // view's box and a printed frame show it: each frame's function and place,
 // then its code's lines, copied from the source without the indent the first
-// has; the callers' after "called from", a line each, in a `callers` block.
+// has, a `line` span each; the callers' after "called from", a line each, in
+// a `callers` block.
 // The code that runs is marked as the source pane marks it, the innermost
 // frame's `running` and a caller's `running-outer`; the rest of its lines is
 // `context`, in a quieter style.
@@ -42,7 +43,11 @@ function runningCode(frames) {
       }
       const text = copy.querySelector('.text');
       if (text) markContext(text);
-      parts.push(...(k > Number(first) ? ['\n'] : []), ...copy.childNodes);
+      // A span a line, which the lecture view wraps as the source does.
+      const line = document.createElement('span');
+      line.className = 'line';
+      line.append(...copy.childNodes);
+      parts.push(...(k > Number(first) ? ['\n'] : []), line);
     }
     if (depth) callers.append(...parts);
     else nodes.push(...parts);
