@@ -1,6 +1,6 @@
 import { state } from './state.js';
 import { stepNamed } from './places.js';
-import { shiftToShow, scrollPanes } from './scroll.js';
+import { shiftToShow, shiftToFollow, scrollPanes } from './scroll.js';
 import { mark, markWanted } from './restyle.js';
 import { traceList, lines, total, labels, printedCount, stepOf, isPrinted, labelAt, steps, printedBy, linkLines,
   number } from './trace.js';
@@ -105,7 +105,7 @@ export function revealStep() {
     moves.push([traceList, shiftToShow(traceList, lines[state.line - 1])]);
     // All the pieces it is about, where they fit; else the first.
     const focus = steps[state.line - 1].focus;
-    if (focus.length) moves.push([figure, shiftToShow(figure, focus[0], focus[focus.length - 1])]);
+    if (focus.length) moves.push([figure, shiftToFollow(figure, focus)]);
   }
   if (alone === null || alone === 'map') {
     if (state.mapFocus) {
