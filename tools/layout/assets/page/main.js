@@ -5,7 +5,7 @@ import { mapPane } from './heap.js';
 import { practiceButton, answer, chooseNumber, copyResults, startAgain, togglePractice } from './practice.js';
 import { buildFrames, drawStoryboard, readChosenFrames, showFrameChoices } from './print.js';
 import { show, showAddress, go, firstStep, lastStep, togglePlay, hideButton, toggleHiding, toggleLecture, narrow,
-  view, viewButtons } from './navigation.js';
+  view, viewButtons, showKey, toggleKey, closeKey } from './navigation.js';
 
 // A button that shows or hides a part of the page.
 function folding(button, part, open) {
@@ -18,7 +18,8 @@ function folding(button, part, open) {
 }
 const roomy = matchMedia('(min-width: 1100px) and (min-height: 1000px)').matches;
 folding(document.getElementById('keys-button'), document.getElementById('keys'), roomy);
-folding(document.getElementById('marks'), document.getElementById('legend'), roomy);
+showKey(roomy);
+document.getElementById('marks').addEventListener('click', toggleKey);
 const framesButton = document.getElementById('frames-button');
 folding(framesButton, document.getElementById('frames'), false);
 framesButton.addEventListener('click', showFrameChoices);
@@ -87,6 +88,8 @@ const keys = {
   r: () => narrowView('run'),
   m: () => narrowView('map'),
   l: toggleLecture,
+  k: toggleKey,
+  Escape: closeKey,
 };
 for (let k = 1; k <= 9; ++k) keys[k] = chooseNumber(k);
 // + is a shifted key on many keyboards.

@@ -131,6 +131,16 @@ export function view(name) {
   settle();
 }
 
+// The key to the marks, behind its button and k; Escape closes it.
+const legend = document.getElementById('legend');
+const marksButton = document.getElementById('marks');
+export function showKey(shown) {
+  legend.hidden = !shown;
+  marksButton.setAttribute('aria-expanded', String(shown));
+}
+export const toggleKey = () => showKey(legend.hidden);
+export const closeKey = () => (legend.hidden ? false : showKey(false));
+
 // The lecture view: the caption, the running code and the picture, large,
 // the program and the trace, and the map, a view away as in a narrow window.
 const lectureButton = document.getElementById('lecture');
