@@ -143,9 +143,14 @@ export const closeKey = () => (legend.hidden ? false : showKey(false));
 
 // The lecture view: the caption, the running code and the picture, large,
 // the program and the trace, and the map, a view away as in a narrow window.
+// The key, which stands over the words there, opens closed, and is as it was
+// once the view is left.
 const lectureButton = document.getElementById('lecture');
+let keyBefore = false;
 export function toggleLecture() {
   state.lecture = !state.lecture;
+  if (state.lecture) keyBefore = !legend.hidden;
+  showKey(!state.lecture && keyBefore);
   document.body.classList.toggle('lecture', state.lecture);
   lectureButton.setAttribute('aria-pressed', String(state.lecture));
   view('run');

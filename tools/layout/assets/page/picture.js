@@ -139,6 +139,31 @@ function drawScale(next) {
   oneBlock.style.fontSize = pictureText * next + 'px';
 }
 
+// The lecture view, wider than tall, sets the caption and the running code
+// beside the picture: the picture's pane as wide as the picture drawn whole
+// at the scale its height allows, and never less than readable, the words
+// the rest, within the widths a line of them reads well at (in em of the
+// caption's text). Chosen from the run's room and the picture's own size
+// alone, never from the pane as the choice left it, so that choosing again
+// changes nothing.
+const run = document.getElementById('run');
+const controls = document.getElementById('controls');
+const zoomBar = document.getElementById('zoom');
+const lectureWords = { caption: document.getElementById('caption'), least: 20, most: 36 };
+function arrangeLecture() {
+  if (!state.lecture) return;
+  const grid = getComputedStyle(run);
+  if (grid.display !== 'grid') return;
+  const height = run.clientHeight - controls.offsetHeight - zoomBar.offsetHeight - 2 * parseFloat(grid.rowGap) -
+    2 * figure.clientTop;
+  const byHeight = Math.floor(Math.min(sized('--fit-most', 1.25), height / natural.height) * 20) / 20;
+  const scale = Math.max(byHeight, sized('--readable-text', 10) / pictureText);
+  const font = parseFloat(getComputedStyle(lectureWords.caption).fontSize);
+  const rest = run.clientWidth - parseFloat(grid.columnGap) - Math.ceil(natural.width * scale) - 2 * figure.clientLeft;
+  const width = Math.floor(Math.min(Math.max(rest, lectureWords.least * font), lectureWords.most * font)) + 'px';
+  if (run.style.getPropertyValue('--words') !== width) run.style.setProperty('--words', width);
+}
+
 // The scale and the map's room, chosen together, once for each thing the
 // learner does: a step, a zoom, a view, the window resized. Fitted, the
 // scale is the largest that fits the pane left beside the map at that scale
@@ -148,6 +173,7 @@ function drawScale(next) {
 // observer below leaves alone.
 let chosenFor = { width: -1, height: -1 };
 export function settle() {
+  arrangeLecture();
   let scale = state.scale;
   const rooms = new Map();
   const beside = (s) => {
