@@ -91,6 +91,14 @@ export const chromiumOptions = () => ({
   args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--no-first-run'],
 });
+// Frames as fast as the page draws them, not at 60 Hz, for a case that
+// watches many frames. A frame with nothing new to draw is paced still, in
+// Chromium, unless every stage runs before it, which makes every other case
+// slower there: only the cases that ask for it have it.
+const fastFrames = {
+  chromium: ['--disable-frame-rate-limit', '--run-all-compositor-stages-before-draw'],
+  firefox: { 'layout.frame_rate': 0 },
+};
 
 // Keys by the names Playwright gives them, with Shift+ for a held Shift.
 const seleniumKeys = {
@@ -152,14 +160,16 @@ function refusingProfile() {
   return profile;
 }
 
-async function launchChromium({ storage }) {
+async function launchChromium({ storage, unpaced }) {
   // The page's own policy allows no other script: axe comes in past it.
   const contextOptions = { bypassCSP: true, viewport: { width: 1400, height: 900 } };
+  const options = chromiumOptions();
+  if (unpaced) options.args.push(...fastFrames.chromium);
   const profile = storage ? null : refusingProfile();
-  const browser = profile ? null : await playwrightChromium.launch(chromiumOptions());
+  const browser = profile ? null : await playwrightChromium.launch(options);
   // A profile of its own is one context, which every tab shares.
   const shared = profile
-    ? await playwrightChromium.launchPersistentContext(profile, { ...chromiumOptions(), ...contextOptions }) : null;
+    ? await playwrightChromium.launchPersistentContext(profile, { ...options, ...contextOptions }) : null;
   return {
     async newTab() {
       const context = shared ?? await browser.newContext(contextOptions);
@@ -177,14 +187,14 @@ async function launchChromium({ storage }) {
   };
 }
 
-async function launchFirefox({ storage }) {
+async function launchFirefox({ storage, unpaced }) {
   const browser = await puppeteer.launch({
     browser: 'firefox',
     executablePath: engines.firefox.find(),
     headless: true,
     // No updates, telemetry or other traffic of Firefox's own.
     extraPrefsFirefox: { 'app.update.enabled': false, 'network.captive-portal-service.enabled': false,
-      ...(storage ? {} : { 'dom.storage.enabled': false }) },
+      ...(storage ? {} : { 'dom.storage.enabled': false }), ...(unpaced ? fastFrames.firefox : {}) },
   });
   return {
     async newTab() {
@@ -300,7 +310,9 @@ async function launchWebKit({ storage }) {
   };
 }
 
-// storage: false for a browser that refuses pages their storage.
-export function launch(name, { storage = true } = {}) {
-  return { chromium: launchChromium, firefox: launchFirefox, webkitgtk: launchWebKit }[name]({ storage });
+// storage: false for a browser that refuses pages their storage; unpaced:
+// true for frames as fast as they are drawn, where the engine can (WebKitGTK's
+// come at 60 Hz).
+export function launch(name, { storage = true, unpaced = false } = {}) {
+  return { chromium: launchChromium, firefox: launchFirefox, webkitgtk: launchWebKit }[name]({ storage, unpaced });
 }

@@ -26,15 +26,17 @@ export const test = base.extend({
   engine: ['chromium', { option: true, scope: 'worker' }],
   // false: the browser refuses pages their storage (test.use it in a describe).
   storage: [true, { option: true, scope: 'worker' }],
+  // true: frames as fast as the page draws them (engines.js), as storage.
+  unpaced: [false, { option: true, scope: 'worker' }],
   engineBrowser: [
-    async ({ engine, storage }, use) => {
+    async ({ engine, storage, unpaced }, use) => {
       const reason = unavailable(engine);
       if (reason && process.env.ARRAYS_REQUIRE_BROWSERS) throw new Error(reason);
       if (reason) {
         await use({ reason });
         return;
       }
-      const browser = await launch(engine, { storage });
+      const browser = await launch(engine, { storage, unpaced });
       try {
         await use({ browser });
       } finally {

@@ -625,31 +625,41 @@ export function layoutProblems(wide, switching = true) {
   const focus = current.dataset.focus ? byId(`p${current.dataset.focus.split(' ')[0]}`) : null;
   if (focus && !inView(box(focus), figure)) wrong.push('the piece it is about out of view');
   // The map's pieces that the caption names, wholly in the map's view, the
-  // placed entry of each, wherever the map is shown.
+  // placed entry of each, wherever the map is shown. Where they span more
+  // than the map's view, which may be only where the map's pane is at its
+  // most or the picture fills its own pane, the first it names.
   const map = byId('map');
+  const heap = byId('heap');
+  const pictureFills = figure.clientHeight - byId('picture').getBoundingClientRect().height <= 2;
   if (map.offsetParent) {
+    const named = [];
     for (const first of (current.dataset.map ?? '').split(' ').filter(Boolean)) {
       const entry = map.querySelector(`.strip [data-first="${first}"]`);
       if (!entry || getComputedStyle(entry).display === 'none') wrong.push(`map entry of piece ${first} not drawn`);
-      else if (!inView(entry, map)) wrong.push(`${entry.dataset.role}, which the caption names, out of the map's view`);
+      else named.push(entry);
+    }
+    const boxes = named.map((entry) => entry.getBoundingClientRect());
+    const span = Math.max(...boxes.map((r) => r.bottom)) - Math.min(...boxes.map((r) => r.top));
+    const spanFits = span <= map.clientHeight;
+    if (!spanFits && !pictureFills && heap.getBoundingClientRect().height < 0.45 * innerHeight - 2) {
+      wrong.push("the map's pane too low for the pieces the caption names, with room to spare above it");
+    }
+    for (const entry of spanFits ? named : named.slice(0, 1)) {
+      if (!inView(entry, map)) wrong.push(`${entry.dataset.role}, which the caption names, out of the map's view`);
     }
   }
   // The map takes room from the picture only for the pieces the caption
-  // names; a wide window shows the picture whole even so, unless it would
-  // not be whole with the map at its least height either.
-  const heap = byId('heap');
+  // names; a wide window shows the picture whole even so, a failed run's
+  // open end too: every page walked wide is whole at a readable size.
   const roomForMap = parseFloat(getComputedStyle(heap).getPropertyValue('--map-room')) > 0;
   if (roomForMap && !current.dataset.map) wrong.push('the map took room at a step whose caption names none of it');
   if (wide) {
-    const pieces = [...document.querySelectorAll('#picture svg .piece')];
+    const pieces = [...document.querySelectorAll('#picture svg .piece, #picture svg .open-end')];
     const outside = pieces.filter((p) => !inView(box(p), figure));
-    const drawn = byId('picture').getBoundingClientRect();
-    const spare = heap.getBoundingClientRect().height - parseFloat(getComputedStyle(heap).minHeight);
-    const couldBeWhole = drawn.width <= figure.getBoundingClientRect().width - 2 * figure.clientLeft + 1 &&
-      drawn.height <= figure.clientHeight + spare + 1;
-    if (!pieces.length || (outside.length && (!roomForMap || couldBeWhole))) {
-      wrong.push(`${outside.length} of ${pieces.length} pieces out of view: ${outside.map((p) => p.dataset.role)}`);
+    if (!pieces.length || outside.length) {
+      wrong.push(`${outside.length} of ${pieces.length} pieces out of view: ${outside.map((p) => p.dataset.role ?? 'the open end')}`);
     }
+    if (figure.scrollHeight > figure.clientHeight + 1) wrong.push("the picture's pane scrolls");
     const band = document.querySelector('#picture svg.band');
     const scale = band.getBoundingClientRect().width / band.viewBox.baseVal.width;
     const size = parseFloat(getComputedStyle(document.querySelector('#picture text')).fontSize) * scale;

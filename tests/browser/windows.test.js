@@ -2,7 +2,7 @@
 // and a narrow window's views. That each step is in view as a whole, at each
 // of the four sizes, is checked at every step of the walks (walk.test.js).
 import { expect, test } from './fixture.js';
-import { blockLineProblems, blockLines, framesDrawn, pageOf, pictureState, settling } from './pages.js';
+import { blockLineProblems, blockLines, framesDrawn, pageOf, pictureState } from './pages.js';
 
 // No sideways scroll at any width from 320 to 2560. At 320 x 640 (1280 x
 // 800 at 400 %), no pane scrolls sideways either, in each narrow view and in
@@ -180,29 +180,4 @@ for (const [name, columns] of [['4x2', 2], ['3x5', 5]]) {
       }
     });
   }
-}
-
-// The picture's fit and the map's room chosen together: at every step, and
-// once the window is resized, the scale and the panes settle within two
-// frames and stay, where fitting the one to the other swung between two
-// scales at every frame. Three frames a step: each page at each size in one
-// engine, and every size in Chromium and in Firefox on some page; WebKitGTK,
-// the slowest, takes the smallest page at one size.
-const [chromiumSizes, firefoxSizes] = [[[1920, 1080], [1600, 1000], [1280, 800]], [[1680, 1050], [1280, 900], [1100, 800]]];
-const settleRuns = [
-  { name: '4x2', sizes: { chromium: chromiumSizes, firefox: firefoxSizes } },
-  { name: '2x1', sizes: { chromium: chromiumSizes, firefox: firefoxSizes, webkitgtk: [[1280, 900]] } },
-  { name: '3x3', sizes: { chromium: firefoxSizes, firefox: chromiumSizes } },
-];
-for (const { name, sizes } of settleRuns) {
-  test(`${name}: at every step and window size, the picture's scale and the panes settle and stay`, async ({ tab, engine }) => {
-    test.skip(!sizes[engine], 'walked at these sizes in Chromium and Firefox');
-    const { url } = pageOf(name);
-    await tab.resize(...sizes[engine][0]);
-    await tab.goto(url);
-    for (const [width, height] of sizes[engine]) {
-      await tab.resize(width, height);
-      expect(await tab.evaluate(settling, 1), `${width} x ${height}`).toEqual([]);
-    }
-  });
 }

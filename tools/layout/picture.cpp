@@ -37,7 +37,9 @@ constexpr int array_width = 280; // its name and "never constructed" side by sid
 constexpr int text_inset = box_inset;
 constexpr int halo_pad = 4; // how far the halo reaches round a piece's box
 constexpr int arrow_gap = 2;
-constexpr int open_end_height = 2 * line_height;
+// One line of words: any taller, and a failed run of four rows is no longer
+// whole at 1280 x 800 with its text readable.
+constexpr int open_end_height = line_height + box_inset;
 constexpr int glyph_quarters = 29; // a glyph of the picture's 12 px monospace is 7.25 px wide, or a little less
 
 int at(std::size_t index)
@@ -436,7 +438,7 @@ Markup picture(const Replay& replay)
         Markup sides = rect(margin, y, table_width, open_end);
         sides += segment(margin, y, margin, y + open_end);
         sides += segment(margin + table_width, y, margin + table_width, y + open_end);
-        sides += text(margin + inner, y + line_height + 2, "more slots: not in the trace");
+        sides += text(margin + inner, y + line_height, "more slots: not in the trace");
         Markup end = heap_region(y, open_end, width);
         end += Element("g").set("class", "open-end").add(sides).done();
         out.add(band(y, open_end + margin, width, "", end));
