@@ -11,7 +11,7 @@ import { blockLineProblems, blockLines, framesDrawn, pageOf, pictureState, settl
 // two lines, level with the numbers of the printed ones; a statement wraps;
 // and the running code's mark stays on its text. The picture is left out:
 // it is drawn at the least scale it is readable at, and scrolls.
-test('4x2 from 320 to 2560 wide: the page never scrolls sideways; at 320, no pane of a failed run at any step', async ({ tab }) => {
+test('4x2 from 320 to 2560 wide: the page never scrolls sideways; at 320, no pane of a failed run at any step', async ({ tab, engine }) => {
   const { url } = pageOf('4x2');
   await tab.goto(`${url}#22`);
   for (const width of [320, ...Array.from({ length: 23 }, (_, k) => 360 + 100 * k)]) {
@@ -53,6 +53,9 @@ test('4x2 from 320 to 2560 wide: the page never scrolls sideways; at 320, no pan
     return { problems, count: trace.querySelectorAll('li').length };
   });
   expect(lines.problems).toEqual([]);
+  // MiniBrowser's window is never as narrow as its toolbar (447 px here),
+  // the phone's width in WebKitGTK's walk, which checks every step at it.
+  if (engine === 'webkitgtk') return;
   // Every step, from the first, each view checked in turn.
   let wraps = false;
   const visited = new Set();
