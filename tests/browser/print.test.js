@@ -169,8 +169,8 @@ function keySteps(lines) {
 // on Letter, and every engine printing on both.
 const runs = ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64', 'allocation_6_fails', 'allocation_3_fails'];
 // The runs whose every picture prints whole: 2 x 1's read of [1][1] is out
-// of index range, and three allocations fail.
-const allWhole = new Set(['4x2', '2x1', 'allocation_7_fails', 'allocation_6_fails', 'allocation_3_fails']);
+// of index range, and three allocations fail. Only 64 x 64's are too large.
+const allWhole = new Set(['4x2', '3x5', '2x1', 'allocation_7_fails', 'allocation_6_fails', 'allocation_3_fails']);
 runs.forEach((name, k) => {
   for (const format of ['A4', 'Letter']) {
     test(`${name}, printed on ${format}: two frames or more a page, none split, each with its line, caption and ` +
@@ -234,8 +234,9 @@ runs.forEach((name, k) => {
             `the line and caption of "${head}" whole on its page`).toBe(true);
           return found;
         });
-        // In order, two to a page but the last: each 120 mm of the page's
-        // 259 mm (Letter) or 277 mm (A4), so no page but the last is a third empty.
+        // In order, two to a page but the last: each 120 mm (125 after the
+        // first page's two) of the page's 259 mm (Letter) or 277 mm (A4), so
+        // no page but the last is a third empty.
         expect([...pageOfFrame].sort((a, b) => a - b)).toEqual(pageOfFrame);
         const last = pageOfFrame[pageOfFrame.length - 1];
         for (let page = 0; page < last; ++page) {
