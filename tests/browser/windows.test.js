@@ -7,10 +7,11 @@ import { blockLineProblems, blockLines, framesDrawn, pageOf, pictureState, settl
 // No sideways scroll at any width from 320 to 2560. At 320 x 640 (1280 x
 // 800 at 400 %), no pane scrolls sideways either, in each narrow view and in
 // the lecture view's, at every step of a run whose row fails, whose trace
-// has the widest lines: every line of the trace, each step not printed on
-// two lines, level with the numbers of the printed ones; a statement wraps;
-// and the running code's mark stays on its text. The picture is left out:
-// it is drawn at the least scale it is readable at, and scrolls.
+// has the widest lines: every line of the trace (at 1100 x 800 too), each
+// step not printed on two lines, level with the numbers of the printed ones;
+// a statement wraps; and the running code's mark stays on its text. The
+// picture is left out: it is drawn at the least scale it is readable at,
+// and scrolls.
 test('4x2 from 320 to 2560 wide: the page never scrolls sideways; at 320, no pane of a failed run at any step', async ({ tab, engine }) => {
   const { url } = pageOf('4x2');
   await tab.goto(`${url}#22`);
@@ -19,12 +20,11 @@ test('4x2 from 320 to 2560 wide: the page never scrolls sideways; at 320, no pan
     const seen = await tab.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
     expect(seen, `scrolled sideways by at ${width} wide`).toBe(0);
   }
-  await tab.resize(320, 640);
-  const run = pageOf('allocation_6_fails');
-  await tab.goto(run.url);
   // The trace's lines, every part drawn, each within the pane and its own
-  // box, the printed ones level with their numbers.
-  const lines = await tab.evaluate(() => {
+  // box, the printed ones level with their numbers: in the narrowest wide
+  // window's column too.
+  const run = pageOf('allocation_6_fails');
+  const traceLines = () => tab.evaluate(() => {
     const trace = document.getElementById('trace');
     for (const part of trace.querySelectorAll('ol')) part.style.contentVisibility = 'visible';
     const pane = trace.getBoundingClientRect();
@@ -52,9 +52,18 @@ test('4x2 from 320 to 2560 wide: the page never scrolls sideways; at 320, no pan
     for (const part of trace.querySelectorAll('ol')) part.style.removeProperty('content-visibility');
     return { problems, count: trace.querySelectorAll('li').length };
   });
-  expect(lines.problems).toEqual([]);
   // MiniBrowser's window is never as narrow as its toolbar (447 px here),
-  // the phone's width in WebKitGTK's walk, which checks every step at it.
+  // the phone's width in WebKitGTK's walk, which checks every step at it;
+  // its window resizes slowly, and its text is set as the others' is.
+  if (engine !== 'webkitgtk') {
+    await tab.resize(1100, 800);
+    await tab.goto(run.url);
+    expect((await traceLines()).problems, 'at 1100 x 800').toEqual([]);
+  }
+  await tab.resize(320, 640);
+  await tab.goto(run.url);
+  const lines = await traceLines();
+  expect(lines.problems).toEqual([]);
   if (engine === 'webkitgtk') return;
   // Every step, from the first, each view checked in turn.
   let wraps = false;

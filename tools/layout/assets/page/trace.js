@@ -48,8 +48,8 @@ const numbers = document.createElement('div');
 numbers.className = 'numbers';
 numbers.setAttribute('aria-hidden', 'true');
 export const parts = traceList.getElementsByTagName('ol');
-// A narrow window sets each step not printed on two lines (page.css).
-const twoLines = matchMedia('(max-width: 439px)');
+// A narrow trace sets each step not printed on two lines (page.css).
+const twoLines = matchMedia('(max-width: 439px), (min-width: 1100px) and (max-width: 1239px)');
 export function number() {
   const unprinted = state.hiding ? 0 : twoLines.matches ? 2 : 1;
   numbers.textContent = labels
