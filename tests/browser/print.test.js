@@ -50,6 +50,31 @@ function pagesOf(pdf, file) {
     [...how, '-f', String(k + 1), '-l', String(k + 1), file, '-'], { encoding: 'utf8' }).normalize('NFKC')).split(' ')));
 }
 
+// How near each page's ink comes to the paper's edges, in mm: the least of
+// its four margins, from the pages drawn in grey at 36 dpi.
+function leastMargins(file) {
+  const grey = execFileSync('pdftoppm', ['-gray', '-r', '36', file], { maxBuffer: 1 << 26 });
+  const header = /^P5\s+(\d+)\s+(\d+)\s+255\s/;
+  const margins = [];
+  for (let at = 0; at < grey.length;) {
+    const [head, w, h] = header.exec(grey.toString('latin1', at, at + 40));
+    const [width, height] = [Number(w), Number(h)];
+    const start = at + head.length;
+    const inked = (x, y) => grey[start + y * width + x] < 200;
+    let [left, right, top, bottom] = [width, -1, height, -1];
+    for (let y = 0; y < height; ++y) {
+      for (let x = 0; x < width; ++x) {
+        if (!inked(x, y)) continue;
+        [left, right, top, bottom] = [Math.min(left, x), Math.max(right, x), Math.min(top, y), Math.max(bottom, y)];
+      }
+    }
+    const mm = 25.4 / 36;
+    margins.push(right < 0 ? Infinity : Math.min(left, width - 1 - right, top, height - 1 - bottom) * mm);
+    at = start + width * height;
+  }
+  return margins;
+}
+
 // Each frame as the page printed it: its words, its picture (whole, by its
 // view of the live picture, or said to be cut) and the size its text printed
 // at, and how many of the map's pieces and gaps it shows against how many
@@ -112,7 +137,7 @@ const drawnFrames = () => {
 
 // The steps a teacher needs in the handout, from the trace alone: the first
 // slot left dangling; the line of the first row object between two blocks;
-// in a failed run, throw; and main's handler.
+// in a failed run, throw; and main's handler; in a failed read, its line.
 function keySteps(lines) {
   const { steps } = expectedSteps(lines);
   const label = (text) => steps.find((step) => step.text === text)?.label;
@@ -129,7 +154,8 @@ function keySteps(lines) {
   // The first slot left dangling: row 0 released, not a failed new giving
   // back row 0's object.
   const dangling = steps.find((step) => step.text === 'delete row 0' && step.code[0] === 'delete rows[r]')?.label;
-  const wanted = [dangling, label('throw;'), label("main's catch")];
+  // A read out of range: the line that says so.
+  const wanted = [dangling, label('throw;'), label("main's catch"), label('Out of index range')];
   const between = rows.findIndex((row, r) => r > 0 && row.block.length && (() => {
     const [low, high] = [rows[r - 1].block[0], row.block[0]].sort((a, b) => (a < b ? -1 : 1));
     return low + 4n * BigInt(row.block.length) <= row.object && row.object < high;
@@ -142,8 +168,9 @@ function keySteps(lines) {
 // Each run on one paper size an engine, in turn: every run printed on A4 and
 // on Letter, and every engine printing on both.
 const runs = ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64', 'allocation_6_fails', 'allocation_3_fails'];
-// The runs whose every picture prints whole, failed allocations among them.
-const allWhole = new Set(['4x2', '2x1', 'allocation_7_fails', 'allocation_6_fails', 'allocation_3_fails']);
+// The runs whose every picture prints whole: 2 x 1's read of [1][1] is out
+// of index range, and three allocations fail. Only 64 x 64's are too large.
+const allWhole = new Set(['4x2', '3x5', '2x1', 'allocation_7_fails', 'allocation_6_fails', 'allocation_3_fails']);
 runs.forEach((name, k) => {
   for (const format of ['A4', 'Letter']) {
     test(`${name}, printed on ${format}: two frames or more a page, none split, each with its line, caption and ` +
@@ -165,6 +192,12 @@ runs.forEach((name, k) => {
           await tab.goto(pageOf(name).url);
         }
         const pages = pagesOf(await tab.pdf({ format }), testInfo.outputPath('page.pdf'));
+        // Margins a printer can print within and a reader can hold the paper by.
+        const margins = leastMargins(testInfo.outputPath('page.pdf'));
+        expect(margins.length, 'the pages drawn').toBe(pages.length);
+        for (const [page, margin] of margins.entries()) {
+          expect(margin, `page ${page + 1}'s least margin, in mm`).toBeGreaterThanOrEqual(9);
+        }
         // Drawn as it was printed.
         for (const frame of await tab.evaluate(readFrames)) expect(frame.drawn, frame.place).toBeGreaterThan(0);
         // The pictures as drawn: within their frames, none smaller than its size says.
@@ -201,8 +234,9 @@ runs.forEach((name, k) => {
             `the line and caption of "${head}" whole on its page`).toBe(true);
           return found;
         });
-        // In order, two to a page but the last: each 120 mm of the page's
-        // 259 mm (Letter) or 277 mm (A4), so no page but the last is a third empty.
+        // In order, two to a page but the last: each 120 mm (125 after the
+        // first page's two) of the page's 259 mm (Letter) or 277 mm (A4), so
+        // no page but the last is a third empty.
         expect([...pageOfFrame].sort((a, b) => a - b)).toEqual(pageOfFrame);
         const last = pageOfFrame[pageOfFrame.length - 1];
         for (let page = 0; page < last; ++page) {

@@ -6,10 +6,13 @@ import { blockLineProblems, blockLines, framesDrawn, pageOf, pictureState } from
 
 // No sideways scroll at any width from 320 to 2560. At 320 x 640 (1280 x
 // 800 at 400 %), no pane scrolls sideways either, in each narrow view and in
-// the lecture view's, at a step whose statement is long enough to wrap; and
-// the running code's mark stays on its text. The picture is left out: it is
-// drawn at the least scale it is readable at, and scrolls.
-test('4x2 from 320 to 2560 wide: the page never scrolls sideways, nor at 320 any pane', async ({ tab }) => {
+// the lecture view's, at every step of a run whose row fails, whose trace
+// has the widest lines: every line of the trace (at 1100 x 800 too), each
+// step not printed on two lines, level with the numbers of the printed ones;
+// a statement wraps; and the running code's mark stays on its text. The
+// picture is left out: it is drawn at the least scale it is readable at,
+// and scrolls.
+test('4x2 from 320 to 2560 wide: the page never scrolls sideways; at 320, no pane of a failed run at any step', async ({ tab, engine }) => {
   const { url } = pageOf('4x2');
   await tab.goto(`${url}#22`);
   for (const width of [320, ...Array.from({ length: 23 }, (_, k) => 360 + 100 * k)]) {
@@ -17,40 +20,95 @@ test('4x2 from 320 to 2560 wide: the page never scrolls sideways, nor at 320 any
     const seen = await tab.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
     expect(seen, `scrolled sideways by at ${width} wide`).toBe(0);
   }
-  await tab.resize(320, 640);
-  // Line 3, printed by Array1D's constructor, the longest line that runs.
-  await tab.goto(`${url}#3`);
-  const wrong = await tab.evaluate(() => {
-    const problems = [];
-    const panes = ['trace', 'caption', 'running', 'legend', 'source', 'stack', 'map', 'one-block'];
-    for (const lecture of [false, true]) {
-      if (document.body.classList.contains('lecture') !== lecture) document.getElementById('lecture').click();
-      for (const view of ['run', 'program', 'map']) {
-        document.getElementById(`view-${view}`).click();
-        const where = `${lecture ? 'the lecture view, ' : ''}the ${view} view`;
-        const root = document.documentElement;
-        if (root.scrollWidth > root.clientWidth) problems.push(`${where}: the page scrolls sideways`);
-        const shown = panes.map((id) => document.getElementById(id)).filter((pane) => pane.getClientRects().length);
-        for (const pane of shown) {
-          if (pane.scrollWidth > pane.clientWidth + 1) problems.push(`${where}: #${pane.id} scrolls sideways`);
-        }
-        // Each piece of a mark wrapped over lines lies on its line's text.
-        for (const mark of document.querySelectorAll('#source .running, #running .running')) {
-          if (!mark.getClientRects().length) continue;
-          const text = mark.closest('.text').getBoundingClientRect();
-          const pieces = [...mark.getClientRects()];
-          if (pieces.some((r) => r.left < text.left - 1 || r.right > text.right + 1)) {
-            problems.push(`${where}: ${mark.closest('#source, #running').id}'s running code off its text`);
-          }
-        }
-        const wrapped = [...document.querySelectorAll('#source code.statement .text')]
-          .filter((t) => t.getClientRects().length && t.getBoundingClientRect().height > 1.5 * parseFloat(getComputedStyle(t).lineHeight));
-        if (view === 'program' && !wrapped.length) problems.push(`${where}: the statement does not wrap`);
-      }
-    }
-    return problems;
+  // The trace's lines, every part drawn, each within the pane and its own
+  // box, the printed ones level with their numbers: in the narrowest wide
+  // window's column too.
+  const run = pageOf('allocation_6_fails');
+  const traceLines = () => tab.evaluate(() => {
+    const trace = document.getElementById('trace');
+    for (const part of trace.querySelectorAll('ol')) part.style.contentVisibility = 'visible';
+    const pane = trace.getBoundingClientRect();
+    const right = pane.left + trace.clientLeft + trace.clientWidth;
+    const numbers = trace.querySelector('.numbers');
+    const numberTops = new Map([...numbers.textContent.matchAll(/^(.+)\.$/gm)].map((match) => {
+      const range = document.createRange();
+      range.setStart(numbers.firstChild, match.index);
+      range.setEnd(numbers.firstChild, match.index + match[0].length);
+      return [match[1], [...range.getClientRects()].find((r) => r.width > 0)?.top];
+    }));
+    const problems = [...trace.querySelectorAll('li')].flatMap((li) => {
+      const box = li.getBoundingClientRect();
+      const range = document.createRange();
+      range.selectNodeContents(li);
+      const text = [...range.getClientRects()].filter((r) => r.width > 0);
+      const place = li.id.slice(1);
+      const found = [];
+      if (text.some((r) => r.right > Math.min(right, box.right) + 0.5 ||
+        r.bottom > box.bottom + 0.5)) found.push(`line ${place} runs out of its box or the pane`);
+      const top = numberTops.get(place);
+      if (!place.includes('.') && !(Math.abs(top - text[0].top) < 2)) found.push(`line ${place} not level with its number`);
+      return found;
+    });
+    for (const part of trace.querySelectorAll('ol')) part.style.removeProperty('content-visibility');
+    return { problems, count: trace.querySelectorAll('li').length };
   });
-  expect(wrong).toEqual([]);
+  // MiniBrowser's window is never as narrow as its toolbar (447 px here),
+  // the phone's width in WebKitGTK's walk, which checks every step at it;
+  // its window resizes slowly, and its text is set as the others' is.
+  if (engine !== 'webkitgtk') {
+    await tab.resize(1100, 800);
+    await tab.goto(run.url);
+    expect((await traceLines()).problems, 'at 1100 x 800').toEqual([]);
+  }
+  await tab.resize(320, 640);
+  await tab.goto(run.url);
+  const lines = await traceLines();
+  expect(lines.problems).toEqual([]);
+  if (engine === 'webkitgtk') return;
+  // Every step, from the first, each view checked in turn.
+  let wraps = false;
+  const visited = new Set();
+  for (let n = 1; n <= lines.count; ++n) {
+    const seen = await tab.evaluate((move) => {
+      if (move) document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true }));
+      const problems = [];
+      let wrapped = false;
+      const panes = ['trace', 'caption', 'running', 'legend', 'source', 'stack', 'map', 'one-block'];
+      const step = `step ${document.querySelector('#trace li.current').id.slice(1)}`;
+      for (const lecture of [false, true]) {
+        if (document.body.classList.contains('lecture') !== lecture) document.getElementById('lecture').click();
+        for (const view of ['run', 'program', 'map']) {
+          document.getElementById(`view-${view}`).click();
+          const where = `${step}, ${lecture ? 'the lecture view, ' : ''}the ${view} view`;
+          const root = document.documentElement;
+          if (root.scrollWidth > root.clientWidth) problems.push(`${where}: the page scrolls sideways`);
+          const shown = panes.map((id) => document.getElementById(id)).filter((pane) => pane.getClientRects().length);
+          for (const pane of shown) {
+            if (pane.scrollWidth > pane.clientWidth + 1) problems.push(`${where}: #${pane.id} scrolls sideways`);
+          }
+          // Each piece of a mark wrapped over lines lies on its line's text.
+          for (const mark of document.querySelectorAll('#source .running, #running .running')) {
+            if (!mark.getClientRects().length) continue;
+            const text = mark.closest('.text').getBoundingClientRect();
+            const pieces = [...mark.getClientRects()];
+            if (pieces.some((r) => r.left < text.left - 1 || r.right > text.right + 1)) {
+              problems.push(`${where}: ${mark.closest('#source, #running').id}'s running code off its text`);
+            }
+          }
+          wrapped ||= view === 'program' && [...document.querySelectorAll('#source code.statement .text')]
+            .some((t) => t.getClientRects().length && t.getBoundingClientRect().height > 1.5 * parseFloat(getComputedStyle(t).lineHeight));
+        }
+      }
+      document.getElementById('lecture').click();
+      document.getElementById('view-run').click();
+      return { problems, wrapped, step };
+    }, n > 1);
+    expect(seen.problems).toEqual([]);
+    wraps ||= seen.wrapped;
+    visited.add(seen.step);
+  }
+  expect(visited.size, 'steps visited').toBe(lines.count);
+  expect(wraps, 'a statement wraps').toBe(true);
 });
 
 test('zoom in, out and fit, by button and by key, the map with the picture; the zoom stays from step to step', async ({ tab }) => {

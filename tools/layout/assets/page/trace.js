@@ -48,18 +48,24 @@ const numbers = document.createElement('div');
 numbers.className = 'numbers';
 numbers.setAttribute('aria-hidden', 'true');
 export const parts = traceList.getElementsByTagName('ol');
+// A narrow trace sets each step not printed on two lines (page.css).
+const twoLines = matchMedia('(max-width: 439px), (min-width: 1100px) and (max-width: 1239px)');
 export function number() {
+  const unprinted = state.hiding ? 0 : twoLines.matches ? 2 : 1;
   numbers.textContent = labels
-    .filter((label) => !state.hiding || isPrintedPlace(label))
-    .map((label) => (isPrintedPlace(label) ? label + '.' : ''))
+    .filter((label) => unprinted || isPrintedPlace(label))
+    .map((label) => (isPrintedPlace(label) ? label + '.' : '\n'.repeat(unprinted - 1)))
     .join('\n');
   // Each part's height while out of view; and drawn once more, even one
   // drawn while the page was still loading, at its height now.
-  const shownLines = state.hiding ? 'li:not([id*="."])' : 'li';
-  for (const part of parts) part.style.setProperty('--lines', part.querySelectorAll(shownLines).length);
+  for (const part of parts) {
+    part.style.setProperty('--lines', part.querySelectorAll('li:not([id*="."])').length +
+      unprinted * part.querySelectorAll('li[id*="."]').length);
+  }
   drawAllParts(traceList);
 }
 number();
+twoLines.addEventListener('change', number);
 traceList.prepend(numbers);
 
 // The other lines that print an address this step prints, as links to
