@@ -86,6 +86,11 @@ test('4x2 from 320 to 2560 wide: the page never scrolls sideways; at 320, no pan
           for (const pane of shown) {
             if (pane.scrollWidth > pane.clientWidth + 1) problems.push(`${where}: #${pane.id} scrolls sideways`);
           }
+          // The trace is hidden here: nothing may stand empty in its place.
+          const program = document.getElementById('program').getBoundingClientRect();
+          if (view === 'program' && program.width < 0.9 * root.clientWidth) {
+            problems.push(`${where}: the program ${program.width} px wide in a ${root.clientWidth} px window`);
+          }
           // Each piece of a mark wrapped over lines lies on its line's text.
           for (const mark of document.querySelectorAll('#source .running, #running .running')) {
             if (!mark.getClientRects().length) continue;
