@@ -438,7 +438,9 @@ Markup picture(const Replay& replay)
         Markup sides = rect(margin, y, table_width, open_end);
         sides += segment(margin, y, margin, y + open_end);
         sides += segment(margin + table_width, y, margin + table_width, y + open_end);
-        sides += text(margin + inner, y + line_height, "more slots: not in the trace");
+        // Its words are wider than the table: they stand beside it, in the
+        // row objects' column, which has nothing at this height.
+        sides += text(margin + table_width + inner, y + line_height, "more slots: not in the trace");
         Markup end = heap_region(y, open_end, width);
         end += Element("g").set("class", "open-end").add(sides).done();
         out.add(band(y, open_end + margin, width, "", end));
