@@ -102,6 +102,9 @@ export function readPage() {
     // The caption the page's data gives the current line.
     stepCaption: document.querySelector('#trace li.current')?.dataset.caption,
     pieces,
+    // Drawn or kept as data: a part not drawn is kept in its slice's template.
+    piecesInAll: document.querySelectorAll('#picture svg .piece').length + [...document.querySelectorAll('#picture > template')]
+      .reduce((sum, slice) => sum + slice.content.querySelectorAll('.piece').length, 0),
     focus,
     self,
     // The heap by address as drawn: its pieces and gaps in sight, in order,
@@ -307,6 +310,14 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
     wantPieces[name] = { marks: order.filter((m) => marks.has(m)), texts: texts ?? seen.pieces[name]?.texts, note };
   }
   const where = `at step ${want.label}`;
+  // A large run's picture draws the pieces in or near sight, and the step's
+  // own wherever they are; a small one draws every piece.
+  if (seen.piecesInAll > 600) {
+    const drawn = Object.keys(seen.pieces);
+    expect(drawn.length, `pieces drawn ${where}`).toBeLessThan(want.pieces.size / 4);
+    for (const piece of want.focus) expect(drawn, `the pieces step ${want.label} is about, drawn`).toContain(piece);
+    for (const name of Object.keys(wantPieces)) if (!drawn.includes(name)) delete wantPieces[name];
+  }
   expect({ line: seen.line, currents: seen.currents, step: seen.stepAttribute, pieces: seen.pieces }, where)
     .toEqual({ line: n, currents: 1, step: n, pieces: wantPieces });
   expect(seen.focus.sort(), `the pieces step ${want.label} is about`).toEqual([...want.focus].sort());
