@@ -145,7 +145,8 @@ export function readPage() {
           field: fields.map((f) => `${f.textContent}${f.classList.contains('dangling') ? ' (dangling)' : ''}`).join(' ') };
       }),
     // As drawn: the table's head beside the heads of the rows released.
-    tableHeadFill: headFill(document.querySelector('svg .piece.table')),
+    // A large run's table, out of sight, is not drawn.
+    tableHeadFill: document.querySelector('svg .piece.table') && headFill(document.querySelector('svg .piece.table')),
     releasedRowHeadFills: [...document.querySelectorAll('svg .piece.row.released:not(.uncertain)')].map(headFill),
   };
 }
@@ -318,6 +319,7 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
     for (const piece of want.focus) expect(drawn, `the pieces step ${want.label} is about, drawn`).toContain(piece);
     for (const name of Object.keys(wantPieces)) if (!drawn.includes(name)) delete wantPieces[name];
   }
+  const drawnWant = { ...want, pieces: new Map([...want.pieces].filter(([name]) => name in wantPieces)) };
   expect({ line: seen.line, currents: seen.currents, step: seen.stepAttribute, pieces: seen.pieces }, where)
     .toEqual({ line: n, currents: 1, step: n, pieces: wantPieces });
   expect(seen.focus.sort(), `the pieces step ${want.label} is about`).toEqual([...want.focus].sort());
@@ -338,7 +340,7 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
   expect(seen.place, `the caption's start at step ${want.label}`).toBe(unprinted === undefined
     ? `Line ${printed} of ${lines.length}: `
     : `Step ${want.label}, not printed, ${printed === '0' ? 'before line 1' : `after line ${printed}`} of ${lines.length}: `);
-  checkPointers(seen.pointers, want);
+  checkPointers(seen.pointers, drawnWant);
   checkMap(seen.map, lines, want.label);
   expect(seen.clipped, `the texts of the map and the one block cut off at step ${want.label}`).toEqual([]);
   checkOneBlock(seen.oneBlock, want, run);
@@ -349,7 +351,7 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
       .toBe(', maybe allocated: the trace cannot tell');
   }
   // A table given back is drawn like the rows given back before it.
-  if (want.pieces.get('table').marks.has('released')) {
+  if (want.pieces.get('table').marks.has('released') && seen.tableHeadFill) {
     for (const fill of seen.releasedRowHeadFills) {
       expect(seen.tableHeadFill, `the table's head at step ${want.label}`).toBe(fill);
     }
