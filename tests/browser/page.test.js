@@ -9,7 +9,7 @@ import { blockLineProblems, blockLines, checkAgainstTrace, expectNoProblems, fra
   traceLineState } from './pages.js';
 import { expectedSteps } from './trace.js';
 
-test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
+test('a 64 x 64 page steps correctly', async ({ tab, engine }, testInfo) => {
   // Reading 4,224 pieces off the page takes WebKitGTK a while on two busy cores.
   test.setTimeout(300_000);
   const { lines, url } = pageOf('64x64');
@@ -26,6 +26,12 @@ test('a 64 x 64 page steps correctly', async ({ tab }, testInfo) => {
   };
   await tab.resize(1280, 800);
   await tab.goto(url);
+  // Light enough to open on a phone: the picture draws what is in or near
+  // sight. Counted in Chromium, the engine phones mostly run.
+  if (engine === 'chromium') {
+    const elements = await tab.evaluate(() => document.getElementsByTagName('*').length);
+    expect(elements, 'the elements of the 64 x 64 page once open').toBeLessThanOrEqual(40_000);
+  }
   checkAgainstTrace(await snapshot(tab), lines, 1, expected);
   for (const label of ['1.2', '66', '4096.2', '4162', '8260.2', expected.steps[total - 1].label]) {
     await tab.evaluate((k) => {

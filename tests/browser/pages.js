@@ -102,6 +102,9 @@ export function readPage() {
     // The caption the page's data gives the current line.
     stepCaption: document.querySelector('#trace li.current')?.dataset.caption,
     pieces,
+    // Drawn or kept as data: a part not drawn is kept in its slice's template.
+    piecesInAll: document.querySelectorAll('#picture svg .piece').length + [...document.querySelectorAll('#picture > template')]
+      .reduce((sum, slice) => sum + slice.content.querySelectorAll('.piece').length, 0),
     focus,
     self,
     // The heap by address as drawn: its pieces and gaps in sight, in order,
@@ -142,7 +145,8 @@ export function readPage() {
           field: fields.map((f) => `${f.textContent}${f.classList.contains('dangling') ? ' (dangling)' : ''}`).join(' ') };
       }),
     // As drawn: the table's head beside the heads of the rows released.
-    tableHeadFill: headFill(document.querySelector('svg .piece.table')),
+    // A large run's table, out of sight, is not drawn.
+    tableHeadFill: document.querySelector('svg .piece.table') && headFill(document.querySelector('svg .piece.table')),
     releasedRowHeadFills: [...document.querySelectorAll('svg .piece.row.released:not(.uncertain)')].map(headFill),
   };
 }
@@ -307,6 +311,15 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
     wantPieces[name] = { marks: order.filter((m) => marks.has(m)), texts: texts ?? seen.pieces[name]?.texts, note };
   }
   const where = `at step ${want.label}`;
+  // A large run's picture draws the pieces in or near sight, and the step's
+  // own wherever they are; a small one draws every piece.
+  if (seen.piecesInAll > 600) {
+    const drawn = Object.keys(seen.pieces);
+    expect(drawn.length, `pieces drawn ${where}`).toBeLessThan(want.pieces.size / 4);
+    for (const piece of want.focus) expect(drawn, `the pieces step ${want.label} is about, drawn`).toContain(piece);
+    for (const name of Object.keys(wantPieces)) if (!drawn.includes(name)) delete wantPieces[name];
+  }
+  const drawnWant = { ...want, pieces: new Map([...want.pieces].filter(([name]) => name in wantPieces)) };
   expect({ line: seen.line, currents: seen.currents, step: seen.stepAttribute, pieces: seen.pieces }, where)
     .toEqual({ line: n, currents: 1, step: n, pieces: wantPieces });
   expect(seen.focus.sort(), `the pieces step ${want.label} is about`).toEqual([...want.focus].sort());
@@ -327,7 +340,7 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
   expect(seen.place, `the caption's start at step ${want.label}`).toBe(unprinted === undefined
     ? `Line ${printed} of ${lines.length}: `
     : `Step ${want.label}, not printed, ${printed === '0' ? 'before line 1' : `after line ${printed}`} of ${lines.length}: `);
-  checkPointers(seen.pointers, want);
+  checkPointers(seen.pointers, drawnWant);
   checkMap(seen.map, lines, want.label);
   expect(seen.clipped, `the texts of the map and the one block cut off at step ${want.label}`).toEqual([]);
   checkOneBlock(seen.oneBlock, want, run);
@@ -338,7 +351,7 @@ export function checkAgainstTrace(seen, lines, n, run = expectedSteps(lines)) {
       .toBe(', maybe allocated: the trace cannot tell');
   }
   // A table given back is drawn like the rows given back before it.
-  if (want.pieces.get('table').marks.has('released')) {
+  if (want.pieces.get('table').marks.has('released') && seen.tableHeadFill) {
     for (const fill of seen.releasedRowHeadFills) {
       expect(seen.tableHeadFill, `the table's head at step ${want.label}`).toBe(fill);
     }

@@ -39,7 +39,8 @@ const readQuestions = () => [...document.querySelectorAll('template.question')].
     because: button.dataset.because ?? null,
   })),
   roles: Object.fromEntries(template.dataset.right.split(' ').filter((v) => v.startsWith('p'))
-    .map((v) => [v, document.getElementById(v).dataset.role])),
+    .map((v) => [v, (document.getElementById(v) ?? [...document.querySelectorAll('#picture > template')]
+      .map((slice) => slice.content.getElementById(v)).find(Boolean)).dataset.role])),
 }));
 
 // What the practice panel shows now.

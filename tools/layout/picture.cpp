@@ -264,21 +264,24 @@ Markup gone_notes(int x, int y, bool beside = false)
 
 // One horizontal slice of the picture, from y down, as an <svg> of its own
 // over the same coordinates as the others, so that a step repaints only the
-// slices it changes.
+// slices it changes. It is held in a <template>: a large run has thousands
+// of pieces, and the script draws only those in or near sight.
 Markup band(int y, int height, int width, std::string_view region, const Markup& content)
 {
     // Scaled to the whole pixels the page gives each slice, across and down
     // apart: scaled alike, a slice whose height was rounded more than its
     // width would shrink and sit off to the side of the others.
-    return Element("svg")
-        .set("class", "band")
-        .set_if(page::region, region)
-        .set("aria-hidden", "true")
-        .set("preserveAspectRatio", "none")
-        .set("viewBox", "0 " + std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height))
-        .set("width", width)
-        .set("height", height)
-        .add(content)
+    return Element("template")
+        .add(Element("svg")
+                 .set("class", "band")
+                 .set_if(page::region, region)
+                 .set("aria-hidden", "true")
+                 .set("preserveAspectRatio", "none")
+                 .set("viewBox", "0 " + std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height))
+                 .set("width", width)
+                 .set("height", height)
+                 .add(content)
+                 .done())
         .done();
 }
 

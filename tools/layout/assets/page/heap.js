@@ -1,6 +1,7 @@
 import { state } from './state.js';
 import { drawAllParts } from './restyle.js';
 import { pieceMarks, pictureText } from './picture.js';
+import { pieces, pieceById } from './pieces.js';
 import { revealStep } from './navigation.js';
 
 // The heap by address: each entry takes the marks of the picture's pieces
@@ -57,14 +58,16 @@ if (oneBlock.dataset.rows) {
     const line = blockList.appendChild(document.createElement('div'));
     line.setAttribute('role', 'none');
     line.dataset.row = String(i);
+    // Written as markup, a row at once: thousands of cells made one by one
+    // would hold up the page's first paint. Each word is digits and brackets.
+    const words = [];
     for (let j = 0; j < columns; ++j, offset += size) {
-      const cell = line.appendChild(document.createElement('div'));
-      cell.setAttribute('role', 'listitem');
-      cell.className = 'cell';
-      cell.dataset.role = `cell ${i} ${j}`;
-      cell.dataset.offset = String(offset);
-      cell.textContent = cellText(cell, offset);
-      widest = Math.max(widest, cell.textContent.length);
+      const text = `[${i}][${j}] +${offset}`;
+      words.push(`<div role="listitem" class="cell" data-role="cell ${i} ${j}" data-offset="${offset}">${text}</div>`);
+      widest = Math.max(widest, text.length);
+    }
+    line.innerHTML = words.join('');
+    for (const [j, cell] of Array.from(line.children).entries()) {
       blockCells.set(cell.dataset.role, { cell, kind: j ? 'cell' : 'cell row-start' });
     }
   }
@@ -153,7 +156,7 @@ export function drawHeap(n, step, touched) {
   blockDrawn = step.block;
   const cells = regone ? [...blockCells.keys()].map((role) => cellPiece(role)) : [...touched];
   for (const id of cells) {
-    const piece = document.getElementById(id);
+    const piece = pieceById(id);
     const twin = blockCells.get(piece.dataset.role);
     if (!twin) continue;
     const focused = ids.has(id);
@@ -166,7 +169,7 @@ export function drawHeap(n, step, touched) {
 // The picture's piece of a cell of the one block, by its role.
 let cellPieces = null;
 function cellPiece(role) {
-  cellPieces ??= new Map(Array.from(document.querySelectorAll('#picture svg .piece.cell'),
-    (piece) => [piece.dataset.role, piece.id]));
+  cellPieces ??= new Map(pieces.filter((piece) => piece.classList.contains('cell'))
+    .map((piece) => [piece.dataset.role, piece.id]));
   return cellPieces.get(role);
 }

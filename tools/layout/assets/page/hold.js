@@ -1,4 +1,5 @@
-import { pieces, describedItem } from './picture.js';
+import { describedItem } from './picture.js';
+import { pieces, pieceById } from './pieces.js';
 import { oneBlock, blockCells, cellText } from './heap.js';
 
 // While a question is open, what would give its answer away reads "?": its
@@ -45,7 +46,7 @@ export function holdBack(what) {
       for (const line of writeLines) hold(line, line.textContent.replace(/= \S+$/, '= ?'));
     }
     for (const id of token === 'values' ? cellIds : [token]) {
-      const piece = document.getElementById(id);
+      const piece = pieceById(id);
       const texts = valueTexts[piece.classList[1]];
       for (const text of piece.querySelectorAll(texts)) hold(text, '?');
       // The text beside the picture keeps its commas and says what the "?" stands for.

@@ -1,4 +1,5 @@
 import { state } from './state.js';
+import { slices, pieces, pieceById, regionOf, openEnd, drawParts } from './pieces.js';
 import { applyChanges } from './marks.js';
 import { steps } from './trace.js';
 import { giveBackRoom, giveMapRoom, mapRoomWanted, mapText, oneBlock } from './heap.js';
@@ -7,7 +8,6 @@ import { narrow, revealStep } from './navigation.js';
 
 export const figure = document.getElementById('figure');
 const picture = document.getElementById('picture');
-export const pieces = Array.from(picture.querySelectorAll('svg .piece'));
 export const kinds = new Map(pieces.map((piece) => [piece.id, piece.getAttribute('class')]));
 const regions = { stack: ", in main's stack frame", heap: ', on the heap' };
 // The marks the legend puts in words, for the text beside the picture.
@@ -18,45 +18,47 @@ const says = new Map(
   ]),
 );
 
-// Each piece as one sentence: its own texts, each a phrase however many
-// lines the picture draws it on, which its marks show or hide as in the
-// picture, then where it lives and the words for its marks. The items go
-// in groups, each drawn only near the view, which the list never is: a
-// browser then redoes the group of an item changed, not the whole list.
-// The groups are divs of role none, so the items are divs too, each a
-// listitem: an li may stand only in a list element.
+// Each piece drawn as one sentence: its own texts, each a phrase however
+// many lines the picture draws it on, which its marks show or hide as in
+// the picture, then where it lives and the words for its marks. The items
+// go in a group for each slice, each drawn only near the view, which the
+// list never is: a browser then redoes the group of an item changed, not
+// the whole list. The groups are divs of role none, so the items are divs
+// too, each a listitem: an li may stand only in a list element.
 const memory = document.getElementById('memory');
-const groupSize = 64;
-let group = null;
-const described = new Map(
-  pieces.map((piece, index) => {
-    if (index % groupSize === 0) {
-      group = memory.appendChild(document.createElement('div'));
-      group.setAttribute('role', 'none');
-    }
-    const item = document.createElement('div');
-    item.setAttribute('role', 'listitem');
-    item.setAttribute('class', kinds.get(piece.id));
-    // this, given back and taken back are said in the item's words, from the
-    // legend, not as texts of the piece.
-    piece.querySelectorAll('text:not(.this-note, .released-note, .reclaimed-note)').forEach((text, k) => {
-      const span = item.appendChild(document.createElement('span'));
-      if (text.hasAttribute('class')) span.setAttribute('class', text.getAttribute('class'));
-      const value = text.classList.contains('value') ? 'value ' : '';
-      span.textContent = (k ? ', ' : '') + value + text.textContent;
-    });
-    const region = item.appendChild(document.createElement('span'));
-    region.className = 'region';
-    region.textContent = regions[piece.closest('[data-region]')?.dataset.region] || '';
-    const said = item.appendChild(document.createElement('span'));
-    said.className = 'says';
-    group.appendChild(item);
-    return [piece.id, { item, said }];
-  }),
-);
+const groups = slices.map(() => {
+  const group = memory.appendChild(document.createElement('div'));
+  group.setAttribute('role', 'none');
+  return group;
+});
+const described = new Map();
+function describe(piece) {
+  const item = document.createElement('div');
+  item.setAttribute('role', 'listitem');
+  // this, given back and taken back are said in the item's words, from the
+  // legend, not as texts of the piece.
+  piece.querySelectorAll('text:not(.this-note, .released-note, .reclaimed-note)').forEach((text, k) => {
+    const span = item.appendChild(document.createElement('span'));
+    if (text.hasAttribute('class')) span.setAttribute('class', text.getAttribute('class'));
+    const value = text.classList.contains('value') ? 'value ' : '';
+    span.textContent = (k ? ', ' : '') + value + text.textContent;
+  });
+  const region = item.appendChild(document.createElement('span'));
+  region.className = 'region';
+  region.textContent = regions[regionOf(piece)] || '';
+  const said = item.appendChild(document.createElement('span'));
+  said.className = 'says';
+  const made = { item, said };
+  sayMarks(made, piece.id, marksOf(piece, pieceMarks.get(piece.id), stepDrawn));
+  return made;
+}
+const describedOf = (id) => {
+  if (!described.has(id)) described.set(id, describe(pieceById(id)));
+  return described.get(id);
+};
 
 // A piece's item in the text beside the picture.
-export const describedItem = (id) => described.get(id).item;
+export const describedItem = (id) => describedOf(id).item;
 
 // Each piece's marks as the steps shown so far left them, by id.
 export const pieceMarks = new Map(pieces.map((piece) => [piece.id, new Set()]));
@@ -68,16 +70,24 @@ export function marksAt(n, touched) {
 // A piece's marks at a step, with whether the step is about it.
 export const marksOf = (piece, marks, step) => [...marks].join(' ') + (step.focus.includes(piece) ? ' focus' : '') +
   (step.self === piece ? ' this' : '');
+function sayMarks({ item, said }, id, marks) {
+  item.setAttribute('class', kinds.get(id) + ' ' + marks);
+  // In the legend's order, however the marks came.
+  const has = new Set(marks.split(' '));
+  said.textContent = [...says].filter(([name]) => has.has(name)).map(([, text]) => ', ' + text).join('');
+}
 
 // The pieces touched, drawn with their marks at the step, in the picture
-// and in the text beside it. A failed run's table goes on past its last
-// slot drawn: that open end is drawn with the table's marks.
+// and in the text beside it, whether in sight or not. A failed run's table
+// goes on past its last slot drawn: that open end is drawn with the table's
+// marks.
 const drawn = new Map();
-const openEnd = picture.querySelector('.open-end');
+let stepDrawn = { focus: [], self: null };
 export const tableId = 'p0';
 export function drawPieces(step, touched) {
+  stepDrawn = step;
   for (const id of touched) {
-    const piece = document.getElementById(id);
+    const piece = pieceById(id);
     const marks = marksOf(piece, pieceMarks.get(id), step);
     if (drawn.get(id) === marks) continue;
     drawn.set(id, marks);
@@ -88,19 +98,39 @@ export function drawPieces(step, touched) {
     for (const pointer of piece.querySelectorAll('[data-pointer], [data-field~="rows"], [data-field~="data"]')) {
       pointer.classList.toggle('dangling', dangles);
     }
-    const { item, said } = described.get(id);
-    item.setAttribute('class', kinds.get(id) + ' ' + marks);
-    // In the legend's order, however the marks came.
-    const has = new Set(marks.split(' '));
-    said.textContent = [...says].filter(([name]) => has.has(name)).map(([, text]) => ', ' + text).join('');
+    if (described.has(id)) sayMarks(described.get(id), id, marks);
   }
 }
+
+// The parts of the picture in or near the pane's view drawn, and the step's
+// own pieces wherever they are; the text beside the picture holds the
+// pieces drawn. Near is half the view's size each way, and a part drawn
+// stays drawn to a whole view's size away, so that a small scroll redraws
+// nothing.
+function drawInSight() {
+  const scale = state.scale || 1;
+  const width = figure.clientWidth / scale;
+  const height = figure.clientHeight / scale;
+  const left = (figure.scrollLeft - picture.offsetLeft) / scale;
+  const top = (figure.scrollTop - picture.offsetTop) / scale;
+  const near = { across: width / 2, down: height / 2 };
+  const far = { across: width, down: height };
+  const keep = new Set([...stepDrawn.focus, stepDrawn.self].filter(Boolean));
+  const changed = drawParts({ left, right: left + width, top, bottom: top + height, near, far }, keep);
+  for (const k of changed) {
+    const items = [...slices[k].drawn].filter((part) => part.classList.contains('piece'))
+      .map((piece) => describedItem(piece.id));
+    groups[k].replaceChildren(...items);
+  }
+}
+figure.addEventListener('scroll', drawInSight, { passive: true });
 
 // The picture's scale: as large as fits the pane, up to its own size, while
 // its text stays readable; or as the learner zoomed it, kept from step to
 // step.
-export const bands = Array.from(picture.querySelectorAll('svg.band'), (band) => ({
+export const bands = slices.map(({ band, parts }) => ({
   band,
+  parts,
   width: Number(band.getAttribute('width')),
   height: Number(band.getAttribute('height')),
 }));
@@ -190,7 +220,9 @@ export function settle() {
   drawScale(scale);
   fitButton.setAttribute('aria-pressed', String(state.fitting));
   chosenFor = { width: figure.offsetWidth, height: figure.offsetHeight };
+  drawInSight();
   revealStep();
+  drawInSight();
 }
 export function fit() {
   state.fitting = true;

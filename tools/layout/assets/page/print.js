@@ -179,10 +179,10 @@ export function drawStoryboard() {
     svg.setAttribute('height', Math.floor(shown.height * size));
     const inView = (x, y, width, height) => x < shown.x + shown.width && x + width > shown.x &&
       y < shown.y + shown.height && y + height > shown.y;
-    for (const { band, height } of bands) {
+    for (const { band, parts, height } of bands) {
       const top = band.viewBox.baseVal.y;
       if (!inView(shown.x, top, shown.width, height)) continue;
-      for (const child of band.children) {
+      for (const child of parts) {
         if (!child.classList.contains('piece')) {
           const copy = svg.appendChild(child.cloneNode(true));
           // The table's open end, with the table's marks at the frame's step.

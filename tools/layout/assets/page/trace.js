@@ -2,6 +2,7 @@ import { state } from './state.js';
 import { placeOf, isPrintedPlace, labelOf } from './places.js';
 import { parseMarks } from './marks.js';
 import { drawAllParts } from './restyle.js';
+import { pieceById } from './pieces.js';
 
 // The steps are the trace's printed lines and, between them, the steps the
 // trace does not print, each an item that carries what the tool worked out
@@ -19,9 +20,9 @@ export const labelAt = (n) => labelOf(labels[n - 1], traceList.dataset);
 const words = (text) => (text ? text.split(' ') : []);
 export const steps = Array.from(lines, (item) => ({
   changes: parseMarks(item.dataset.marks),
-  focus: words(item.dataset.focus).map((piece) => document.getElementById('p' + piece)),
+  focus: words(item.dataset.focus).map((piece) => pieceById('p' + piece)),
   onMap: words(item.dataset.map), // the map's pieces the caption names, by their first piece
-  self: item.dataset.this ? document.getElementById('p' + item.dataset.this) : null,
+  self: item.dataset.this ? pieceById('p' + item.dataset.this) : null,
   prints: words(item.dataset.prints),
   stack: words(item.dataset.stack),
   caption: item.dataset.caption,
