@@ -152,14 +152,14 @@ function refusingProfile() {
   return profile;
 }
 
-async function launchChromium({ storage }) {
+async function launchChromium({ storage, env }) {
   // The page's own policy allows no other script: axe comes in past it.
   const contextOptions = { bypassCSP: true, viewport: { width: 1400, height: 900 } };
   const profile = storage ? null : refusingProfile();
-  const browser = profile ? null : await playwrightChromium.launch(chromiumOptions());
+  const browser = profile ? null : await playwrightChromium.launch({ ...chromiumOptions(), env });
   // A profile of its own is one context, which every tab shares.
   const shared = profile
-    ? await playwrightChromium.launchPersistentContext(profile, { ...chromiumOptions(), ...contextOptions }) : null;
+    ? await playwrightChromium.launchPersistentContext(profile, { ...chromiumOptions(), ...contextOptions, env }) : null;
   return {
     async newTab() {
       const context = shared ?? await browser.newContext(contextOptions);
@@ -177,11 +177,12 @@ async function launchChromium({ storage }) {
   };
 }
 
-async function launchFirefox({ storage }) {
+async function launchFirefox({ storage, env }) {
   const browser = await puppeteer.launch({
     browser: 'firefox',
     executablePath: engines.firefox.find(),
     headless: true,
+    env,
     // No updates, telemetry or other traffic of Firefox's own.
     extraPrefsFirefox: { 'app.update.enabled': false, 'network.captive-portal-service.enabled': false,
       ...(storage ? {} : { 'dom.storage.enabled': false }) },
@@ -205,10 +206,11 @@ async function launchFirefox({ storage }) {
   };
 }
 
-async function launchWebKit({ storage }) {
+async function launchWebKit({ storage, env }) {
   const { driver: driverPath, browser } = engines.webkitgtk.find();
   const port = await findFreePort();
-  const service = new DriverService(driverPath, { port, loopback: true, args: [`--port=${port}`] });
+  // MiniBrowser runs in the driver's environment.
+  const service = new DriverService(driverPath, { port, loopback: true, args: [`--port=${port}`], env });
   const url = await service.start(30_000);
   let driver;
   try {
@@ -300,7 +302,8 @@ async function launchWebKit({ storage }) {
   };
 }
 
-// storage: false for a browser that refuses pages their storage.
-export function launch(name, { storage = true } = {}) {
-  return { chromium: launchChromium, firefox: launchFirefox, webkitgtk: launchWebKit }[name]({ storage });
+// storage: false for a browser that refuses pages their storage; env: the
+// browser's environment, this process's unless given.
+export function launch(name, { storage = true, env = process.env } = {}) {
+  return { chromium: launchChromium, firefox: launchFirefox, webkitgtk: launchWebKit }[name]({ storage, env });
 }
