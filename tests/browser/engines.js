@@ -160,16 +160,16 @@ function refusingProfile() {
   return profile;
 }
 
-async function launchChromium({ storage, unpaced }) {
+async function launchChromium({ storage, unpaced, env }) {
   // The page's own policy allows no other script: axe comes in past it.
   const contextOptions = { bypassCSP: true, viewport: { width: 1400, height: 900 } };
   const options = chromiumOptions();
   if (unpaced) options.args.push(...fastFrames.chromium);
   const profile = storage ? null : refusingProfile();
-  const browser = profile ? null : await playwrightChromium.launch(options);
+  const browser = profile ? null : await playwrightChromium.launch({ ...options, env });
   // A profile of its own is one context, which every tab shares.
   const shared = profile
-    ? await playwrightChromium.launchPersistentContext(profile, { ...options, ...contextOptions }) : null;
+    ? await playwrightChromium.launchPersistentContext(profile, { ...options, ...contextOptions, env }) : null;
   return {
     async newTab() {
       const context = shared ?? await browser.newContext(contextOptions);
@@ -187,11 +187,12 @@ async function launchChromium({ storage, unpaced }) {
   };
 }
 
-async function launchFirefox({ storage, unpaced }) {
+async function launchFirefox({ storage, unpaced, env }) {
   const browser = await puppeteer.launch({
     browser: 'firefox',
     executablePath: engines.firefox.find(),
     headless: true,
+    env,
     // No updates, telemetry or other traffic of Firefox's own.
     extraPrefsFirefox: { 'app.update.enabled': false, 'network.captive-portal-service.enabled': false,
       ...(storage ? {} : { 'dom.storage.enabled': false }), ...(unpaced ? fastFrames.firefox : {}) },
@@ -215,10 +216,11 @@ async function launchFirefox({ storage, unpaced }) {
   };
 }
 
-async function launchWebKit({ storage }) {
+async function launchWebKit({ storage, env }) {
   const { driver: driverPath, browser } = engines.webkitgtk.find();
   const port = await findFreePort();
-  const service = new DriverService(driverPath, { port, loopback: true, args: [`--port=${port}`] });
+  // MiniBrowser runs in the driver's environment.
+  const service = new DriverService(driverPath, { port, loopback: true, args: [`--port=${port}`], env });
   const url = await service.start(30_000);
   let driver;
   try {
@@ -312,7 +314,7 @@ async function launchWebKit({ storage }) {
 
 // storage: false for a browser that refuses pages their storage; unpaced:
 // true for frames as fast as they are drawn, where the engine can (WebKitGTK's
-// come at 60 Hz).
-export function launch(name, { storage = true, unpaced = false } = {}) {
-  return { chromium: launchChromium, firefox: launchFirefox, webkitgtk: launchWebKit }[name]({ storage, unpaced });
+// come at 60 Hz); env: the browser's environment, this process's unless given.
+export function launch(name, { storage = true, unpaced = false, env = process.env } = {}) {
+  return { chromium: launchChromium, firefox: launchFirefox, webkitgtk: launchWebKit }[name]({ storage, unpaced, env });
 }

@@ -1,9 +1,10 @@
 // The test and its `tab`, in the engine of the project it runs in (see
 // playwright.config.js). An engine missing here skips its cases with the
-// reason, unless ARRAYS_REQUIRE_BROWSERS is set, as in CI, where it fails.
+// reason, and so does a font a case asks for, unless ARRAYS_REQUIRE_BROWSERS
+// is set, as in CI, where they fail.
 import { test as base, expect as playwrightExpect } from '@playwright/test';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 import { engines, launch, unavailable } from './engines.js';
@@ -45,14 +46,25 @@ export const test = base.extend({
     },
     { scope: 'worker', timeout: 60_000 },
   ],
-  tab: async ({ engine, engineBrowser }, use, testInfo) => {
+  // { family, package }: the font the browser takes for monospace, in place
+  // of the machine's own choice, in a browser of the case's own.
+  monospace: [null, { option: true }],
+  tab: async ({ engine, engineBrowser, monospace }, use, testInfo) => {
     testInfo.skip(Boolean(engineBrowser.reason), engineBrowser.reason);
+    const missing = monospace && fontMissing(monospace);
+    if (missing && process.env.ARRAYS_REQUIRE_BROWSERS) throw new Error(missing);
+    testInfo.skip(Boolean(missing), missing);
     const crashed = path.join(testInfo.project.outputDir, 'crashes', testInfo.testId);
     if (testInfo.retry > 0 && !existsSync(crashed)) {
       throw new Error('not run again: its first run failed with no crash of the web process');
     }
     const started = engine === 'webkitgtk' ? uptime() : null;
-    const tab = drawnOnOpening(await engineBrowser.browser.newTab());
+    const own = monospace
+      ? await launch(engine, { env: { ...process.env, FONTCONFIG_FILE: fontconfigFor(monospace.family) } }) : null;
+    const tab = drawnOnOpening(await (own ?? engineBrowser.browser).newTab().catch(async (error) => {
+      await own?.close();
+      throw error;
+    }));
     try {
       await use(tab);
     } finally {
@@ -67,9 +79,45 @@ export const test = base.extend({
         testInfo.annotations.push({ type: 'web process crashed', description: words });
       }
       await tab.close().catch(() => {});
+      await own?.close();
     }
   },
 });
+
+// Why a font cannot be had here, or null when fontconfig knows it.
+function fontMissing({ family, package: name }) {
+  let found = '';
+  try {
+    found = execFileSync('fc-list', [`:family=${family}`, 'family'], { encoding: 'utf8' });
+  } catch {
+    // no fontconfig here
+  }
+  return found.trim() ? null : `${family} is not installed: install Debian's ${name}`;
+}
+
+// A fontconfig file, under the build directory, that keeps the machine's
+// own settings but takes `family` first where a page asks for monospace,
+// before those settings name their own: a page that names a font gets it.
+function fontconfigFor(family) {
+  const dir = path.resolve(process.env.ARRAYS_BUILD || new URL('../../build', import.meta.url).pathname, 'browser',
+    'fonts');
+  const file = path.join(dir, `${family.replaceAll(' ', '-')}.conf`);
+  mkdirSync(dir, { recursive: true });
+  // Written whole, then put in place: another engine's browser may be reading it.
+  const written = `${file}.${process.pid}`;
+  writeFileSync(written, `<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <match target="pattern">
+    <test qual="first" name="family"><string>monospace</string></test>
+    <edit name="family" mode="prepend_first" binding="strong"><string>${family}</string></edit>
+  </match>
+  <include ignore_missing="no">/etc/fonts/fonts.conf</include>
+</fontconfig>
+`);
+  renameSync(written, file);
+  return file;
+}
 
 // Seconds since the machine started, as the kernel's log counts them.
 const uptime = () => Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);

@@ -809,3 +809,68 @@ export function drawnState() {
     all('#source .running, #source .running-outer', (el) => `${el.className}:${el.textContent}`),
   ].join('\n');
 }
+
+// In the page: of `families`, the one whose text is as wide and as tall as
+// the page's monospace, at a size where any two of them differ; every one
+// that is, so that a font not in use, or one not told apart, shows.
+export function monospaceFamilies(families) {
+  const size = (family) => {
+    const span = document.body.appendChild(document.createElement('span'));
+    span.style.cssText = `position: absolute; white-space: pre; font: 100px ${family}`;
+    span.textContent = 'row table, allocation 1: 0x5f3a';
+    const { width, height } = span.getBoundingClientRect();
+    span.remove();
+    return `${width} x ${height}`;
+  };
+  const used = size('monospace');
+  return { used, same: families.filter((family) => size(`"${family}"`) === used) };
+}
+
+// In the page: each text of the picture shown at this step that runs out of
+// its piece's box, or over another text on its line, as the engine lays
+// out the font it uses: across, by its glyphs' advances, which the boxes are
+// sized for (a slanted glyph's top may lean past them, as a box's border is
+// drawn); down, by the font's ascent and descent.
+export function pictureTextProblems() {
+  const problems = [];
+  const over = 0.5;
+  for (const piece of document.querySelectorAll('#picture svg .piece')) {
+    // Only as laid out: a slice far out of view, or a picture not shown, is not.
+    if (!piece.checkVisibility({ contentVisibilityAuto: true, visibilityProperty: true })) continue;
+    const box = piece.querySelector(':scope > rect:not(.halo)').getBBox();
+    const lines = new Map();
+    for (const text of piece.querySelectorAll('text')) {
+      const style = getComputedStyle(text);
+      if (style.display === 'none') continue;
+      const { y, height } = text.getBBox();
+      // A phrase on two lines: its first line, then the tspan that starts the second.
+      const second = text.querySelector('tspan[y]');
+      const parts = second ? [[text, text.getSubStringLength(0, text.firstChild.textContent.trimEnd().length)],
+        [second, second.getComputedTextLength()]] : [[text, text.getComputedTextLength()]];
+      for (const [part, length] of parts) {
+        const at = Number(part.getAttribute('x'));
+        const left = style.textAnchor === 'end' ? at - length : style.textAnchor === 'middle' ? at - length / 2 : at;
+        const line = { left, right: left + length, words: part === text && second ? text.firstChild.textContent
+          : part.textContent };
+        if (left < box.x - over || line.right > box.x + box.width + over) {
+          problems.push(`${piece.dataset.role}: "${line.words}" runs out of its box`);
+        }
+        const top = part.getAttribute('y');
+        if (!lines.has(top)) lines.set(top, []);
+        lines.get(top).push(line);
+      }
+      if (y < box.y - over || y + height > box.y + box.height + over) {
+        problems.push(`${piece.dataset.role}: "${text.textContent}" runs out of its box, top or bottom`);
+      }
+    }
+    for (const texts of lines.values()) {
+      texts.sort((a, b) => a.left - b.left);
+      for (let k = 1; k < texts.length; ++k) {
+        if (texts[k - 1].right > texts[k].left + over) {
+          problems.push(`${piece.dataset.role}: "${texts[k - 1].words}" over "${texts[k].words}"`);
+        }
+      }
+    }
+  }
+  return problems;
+}
