@@ -286,12 +286,15 @@ export function traceLineState() {
   let k = shown.indexOf(current);
   while (k > 0 && unprinted(shown[k])) --k;
   while (unprinted(shown[k])) ++k;
-  const text = trace.querySelector('.numbers').firstChild;
-  const rows = text.data.split('\n');
-  const start = rows.slice(0, k).reduce((sum, row) => sum + row.length + 1, 0);
+  // The numbers' text is split among a block for each part of the trace.
+  const blocks = [...trace.querySelectorAll('.numbers > div')].map((block) => block.firstChild).filter(Boolean);
+  const rows = blocks.map((text) => text.data).join('').split('\n');
+  let start = rows.slice(0, k).reduce((sum, row) => sum + row.length + 1, 0);
+  let block = 0;
+  while (start >= blocks[block].data.length) start -= blocks[block++].data.length;
   const range = document.createRange();
-  range.setStart(text, start);
-  range.setEnd(text, start + rows[k].length);
+  range.setStart(blocks[block], start);
+  range.setEnd(blocks[block], start + rows[k].length);
   // The widest of the range's boxes: WebKitGTK adds an empty one at the end of the row before.
   const number = [...range.getClientRects()].reduce((a, b) => (b.width > a.width ? b : a));
   const [line, here, pane] = [shown[k], current, trace].map((el) => el.getBoundingClientRect());

@@ -29,13 +29,14 @@ test('4x2 from 320 to 2560 wide: the page never scrolls sideways; at 320, no pan
     for (const part of trace.querySelectorAll('ol')) part.style.contentVisibility = 'visible';
     const pane = trace.getBoundingClientRect();
     const right = pane.left + trace.clientLeft + trace.clientWidth;
-    const numbers = trace.querySelector('.numbers');
-    const numberTops = new Map([...numbers.textContent.matchAll(/^(.+)\.$/gm)].map((match) => {
-      const range = document.createRange();
-      range.setStart(numbers.firstChild, match.index);
-      range.setEnd(numbers.firstChild, match.index + match[0].length);
-      return [match[1], [...range.getClientRects()].find((r) => r.width > 0)?.top];
-    }));
+    // The numbers' text is split among a block for each part of the trace.
+    const numberTops = new Map([...trace.querySelectorAll('.numbers > div')].flatMap((block) =>
+      [...block.textContent.matchAll(/^(.+)\.$/gm)].map((match) => {
+        const range = document.createRange();
+        range.setStart(block.firstChild, match.index);
+        range.setEnd(block.firstChild, match.index + match[0].length);
+        return [match[1], [...range.getClientRects()].find((r) => r.width > 0)?.top];
+      })));
     const problems = [...trace.querySelectorAll('li')].flatMap((li) => {
       const box = li.getBoundingClientRect();
       const range = document.createRange();

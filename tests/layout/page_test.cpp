@@ -277,7 +277,8 @@ TEST(Page, HoldsTheProgramAndItsOwnScriptAndStyleAndFetchesNothing)
                                        std::string(layout::assets::script_sha256) + "'; style-src 'sha256-" +
                                        std::string(layout::assets::style_sha256) + "'"});
     EXPECT_EQ(layout::assets::script_sha256.size(), 44U);
-    EXPECT_EQ(between(page, "<script>", "</script>"), std::vector<std::string>{std::string(layout::assets::script)});
+    EXPECT_EQ(between(page, "<script type=\"module\">", "</script>"),
+              std::vector<std::string>{std::string(layout::assets::script)});
     EXPECT_EQ(between(page, "<style>", "</style>"), std::vector<std::string>{std::string(layout::assets::style)});
     // No attribute loads anything, and the arrows' marker and the hatchings of
     // what is given back or taken back are the only url()s.

@@ -37,7 +37,7 @@ export function show(n) {
   const first = new Set();
   const again = new Set();
   for (const address of step.prints) {
-    const [origin, ...others] = printedBy.get(address);
+    const [origin, ...others] = printedBy(address);
     if (origin !== n - 1) first.add(origin);
     for (const k of others) if (k !== n - 1) again.add(k);
   }

@@ -207,7 +207,9 @@ export function settle() {
   let scale = state.scale;
   const rooms = new Map();
   const beside = (s) => {
-    mapText(s);
+    // The map's text is set at each scale tried only where the map asks for
+    // room by it: setting it costs a layout of the whole map.
+    if (state.mapNamed && state.mapFocus) mapText(s);
     rooms.set(s, mapRoomWanted());
     giveMapRoom(rooms.get(s));
     return fitScale();
