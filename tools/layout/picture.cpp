@@ -390,7 +390,9 @@ Markup picture(const Replay& replay)
                         "region stack");
     first += text(margin, frame_top + line_height - 3, "main's stack frame", "region-name");
     first += heap_region(heap_top, top - heap_top, width);
-    first += text(margin, heap_top + line_height, "the heap: what new allocated", "region-name");
+    // Right of the arrow from a's rows, which runs down through this line.
+    first +=
+        text(margin + table_width / 2 + inner, heap_top + line_height, "the heap: what new allocated", "region-name");
     const std::optional<std::size_t> asked = rows_asked(trace);
     // Its texts in the order they are read out: each note after what it is about.
     Markup array = rect(margin, array_y, array_width, box_height, "head");
