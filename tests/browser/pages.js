@@ -732,6 +732,11 @@ export async function settling(still) {
     item.click();
     await watch(`at step ${item.id.slice(1)}`, still);
   }
+  // Zoomed in by the learner, then fitted again.
+  for (const id of ['zoom-in', 'fit']) {
+    byId(id).click();
+    await watch(`after #${id}`, 30);
+  }
   return unsettled;
 }
 

@@ -1,6 +1,7 @@
-// The picture's fit and the map's room chosen together: at every step, and
-// once the window is resized, the scale and the panes settle within two
-// frames and stay for 30 more, where fitting the one to the other swung
+// The picture's fit and the map's room chosen together: at every step, once
+// the window is resized, and once the picture is zoomed in and fitted again,
+// the scale and the panes settle within two frames and stay for 30 more,
+// where fitting the one to the other swung
 // between two scales at every frame. The browsers draw frames here as fast as
 // the page does (engines.js). Firefox watches each page at each size.
 // Chromium's frames pass between its processes, which another browser busy on
