@@ -160,6 +160,29 @@ function refusingProfile() {
   return profile;
 }
 
+// A page loaded under Chromium's tracing: the milliseconds its renderer's
+// main thread ran each task of the load for, to the first frames drawn. The
+// thread's own time, not the clock's: on two cores shared with another
+// browser, a task's time on the clock is its own and the other's.
+async function loadTasks(page, load) {
+  const session = await page.context().newCDPSession(page);
+  const events = [];
+  session.on('Tracing.dataCollected', ({ value }) => events.push(...value));
+  const done = new Promise((resolve) => session.once('Tracing.tracingComplete', resolve));
+  await session.send('Tracing.start', { traceConfig: { includedCategories: ['toplevel', '__metadata'] },
+    transferMode: 'ReportEvents' });
+  await load();
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await session.send('Tracing.end');
+  await done;
+  await session.detach();
+  const mainThreads = new Set(events.filter((e) => e.name === 'thread_name' && e.args.name === 'CrRendererMain')
+    .map((e) => `${e.pid} ${e.tid}`));
+  return events.filter((e) => ['RunTask', 'ThreadControllerImpl::RunTask'].includes(e.name) && e.ph === 'X' &&
+    mainThreads.has(`${e.pid} ${e.tid}`))
+    .map((e) => (e.tdur ?? e.dur) / 1000);
+}
+
 async function launchChromium({ storage, unpaced, env }) {
   // The page's own policy allows no other script: axe comes in past it.
   const contextOptions = { bypassCSP: true, viewport: { width: 1400, height: 900 } };
@@ -174,11 +197,12 @@ async function launchChromium({ storage, unpaced, env }) {
     async newTab() {
       const context = shared ?? await browser.newContext(contextOptions);
       const page = await context.newPage();
-      return pageTab(page, {
+      const tab = pageTab(page, {
         resize: (width, height) => page.setViewportSize({ width, height }),
         press: (key) => page.keyboard.press(key),
         close: () => (shared ? page.close() : context.close()),
       });
+      return { ...tab, loadTasks: (url) => loadTasks(page, () => tab.goto(url)) };
     },
     async close() {
       await (shared ?? browser).close();

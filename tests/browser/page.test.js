@@ -25,30 +25,18 @@ test('a 64 x 64 page steps correctly', async ({ tab, engine }, testInfo) => {
     expect(Math.abs(state.offset), `line ${state.number} level with its number, ${when}`).toBeLessThan(2);
   };
   await tab.resize(1280, 800);
-  await tab.goto(url);
   // Light enough to open on a phone: the picture draws what is in or near
   // sight, and the load holds the page still for no longer than a learner
   // would wait for a first click to answer. Counted in Chromium, the engine
-  // phones mostly run, which alone reports its long tasks.
+  // phones mostly run, whose tracing tells each task's time on its thread.
   if (engine === 'chromium') {
-    const { elements, longest } = await tab.evaluate(() => new Promise((resolve) => {
-      const tasks = [];
-      const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries()));
-      observer.observe({ type: 'longtask', buffered: true });
-      // The tasks already run are all handed over by a task after the next frame.
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => {
-          tasks.push(...observer.takeRecords());
-          observer.disconnect();
-          resolve({ elements: document.getElementsByTagName('*').length,
-            longest: Math.max(0, ...tasks.map((task) => task.duration)) });
-        };
-        channel.port2.postMessage(null);
-      });
-    }));
+    const tasks = await tab.loadTasks(url);
+    expect(tasks.length, 'the tasks of the load traced').toBeGreaterThan(0);
+    const elements = await tab.evaluate(() => document.getElementsByTagName('*').length);
     expect(elements, 'the elements of the 64 x 64 page once open').toBeLessThanOrEqual(40_000);
-    expect(longest, 'the longest task of the 64 x 64 page\'s load, in ms').toBeLessThanOrEqual(200);
+    expect(Math.max(...tasks), 'the longest task of the 64 x 64 page\'s load, in ms of its thread').toBeLessThanOrEqual(200);
+  } else {
+    await tab.goto(url);
   }
   checkAgainstTrace(await snapshot(tab), lines, 1, expected);
   for (const label of ['1.2', '66', '4096.2', '4162', '8260.2', expected.steps[total - 1].label]) {
