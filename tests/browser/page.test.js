@@ -20,7 +20,9 @@ test('a 64 x 64 page steps correctly', async ({ tab, engine }, testInfo) => {
   const waited = { timeout: 60_000 };
   const index = (label) => expected.steps.findIndex((s) => s.label === label) + 1;
   const expectLineInPlace = async (when) => {
-    const state = await tab.evaluate(traceLineState);
+    let state;
+    await expect.poll(async () => (state = await tab.evaluate(traceLineState)).drawn,
+      { ...waited, message: `the current line's number drawn, ${when}` }).toBe(true);
     expect(state.inView, `the current line in view, ${when}`).toBe(true);
     expect(Math.abs(state.offset), `line ${state.number} level with its number, ${when}`).toBeLessThan(2);
   };

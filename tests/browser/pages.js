@@ -295,11 +295,15 @@ export function traceLineState() {
   const range = document.createRange();
   range.setStart(blocks[block], start);
   range.setEnd(blocks[block], start + rows[k].length);
-  // The widest of the range's boxes: WebKitGTK adds an empty one at the end of the row before.
-  const number = [...range.getClientRects()].reduce((a, b) => (b.width > a.width ? b : a));
+  // The widest of the range's boxes: WebKitGTK adds an empty one at the end
+  // of the row before. None where the numbers' part is not drawn yet, as
+  // until the frame after a jump to it.
+  const boxes = [...range.getClientRects()];
+  const number = boxes.reduce((a, b) => (b.width > a.width ? b : a), { width: -1, top: NaN, bottom: NaN });
   const [line, here, pane] = [shown[k], current, trace].map((el) => el.getBoundingClientRect());
   const top = pane.top + trace.clientTop;
-  return { number: rows[k], inView: here.top >= top - 1 && here.bottom <= top + trace.clientHeight + 1,
+  return { number: rows[k], drawn: boxes.length > 0,
+    inView: here.top >= top - 1 && here.bottom <= top + trace.clientHeight + 1,
     offset: (number.top + number.bottom) / 2 - (line.top + line.bottom) / 2 };
 }
 
