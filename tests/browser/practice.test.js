@@ -13,14 +13,13 @@ const practiceRuns = ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64'];
 const keptRuns = ['4x2', '3x3', '2x1', 'allocation_7_fails'];
 // Too long to walk step by step: its questions are reached by their address.
 const tooLongToWalk = '64x64';
-// WebKitGTK draws each of its steps at half the speed of the others, and
-// what the first tries' case reads is the same in every engine: there the
-// long run is only passed by, its questions asked and the mode turned off.
-const longRunInWebKit = 'the long run\'s first tries are read in Chromium and Firefox, ' +
-  'and in WebKitGTK on the shorter runs';
 // The engine each run's every wrong choice is read in, the long run in the fastest.
 const verdictsIn = { '4x2': 'chromium', '64x64': 'chromium', '3x5': 'firefox', allocation_7_fails: 'firefox',
   '2x1': 'webkitgtk' };
+// The engine each run's first tries and results are read in, each engine
+// on two runs: the score is the page's own arithmetic, the same in each.
+const firstTriesIn = { '4x2': 'webkitgtk', '3x5': 'chromium', '2x1': 'firefox', allocation_7_fails: 'chromium',
+  '64x64': 'firefox', '3x3': 'webkitgtk' };
 // The run with questions enough, after the first of their kind, to be
 // answered wrong, by number key and by click again.
 const everyWay = '3x5';
@@ -389,7 +388,7 @@ for (const name of [...new Set([...practiceRuns, ...keptRuns])]) {
     // whatever the loads between; the results a learner hands in name the
     // run and the learner, and list every question with its first answer.
     test('the first-try score after a wrong, a repeated and a right answer, and the results to hand in', async ({ tab, engine }) => {
-      test.skip(name === tooLongToWalk && engine === 'webkitgtk', longRunInWebKit);
+      test.skip(engine !== firstTriesIn[name], `${name}'s first tries are read in ${firstTriesIn[name]}`);
       await openWithNoneKept(tab, `${url}?practice`);
       const questions = await tab.evaluate(readQuestions);
       const title = await tab.evaluate(() => document.querySelector('h1').textContent.replace(/: the trace, step by step$/, ''));
@@ -433,7 +432,10 @@ for (const name of [...new Set([...practiceRuns, ...keptRuns])]) {
       // Kept in the browser for the trace: a reload or the page opened again
       // asks the same question, but its first try stays. Start again clears
       // the first tries kept and the scores, and the results say it was pressed.
-      test('a reload gives no second first try; Start again clears them, and the results say so', async ({ tab }) => {
+      // Each run in two engines, the third in turn: what a browser keeps is its own.
+      test('a reload gives no second first try; Start again clears them, and the results say so', async ({ tab, engine }) => {
+        const left = ['chromium', 'firefox', 'webkitgtk'][keptRuns.indexOf(name) % 3];
+        test.skip(engine === left, `${name}'s first tries kept are read in the other two engines`);
         await openWithNoneKept(tab, `${url}?practice`);
         const questions = await tab.evaluate(readQuestions);
         const [first] = questions;

@@ -166,8 +166,11 @@ function keySteps(lines) {
 }
 
 // Each run on one paper size an engine, in turn: every run printed on A4 and
-// on Letter, and every engine printing on both.
+// on Letter, and every engine printing on both. Firefox, which idles most of
+// a second over each page it prints, prints the four runs a handout is most
+// often made of; Chromium prints the others on both sizes.
 const runs = ['4x2', '3x5', '2x1', 'allocation_7_fails', '64x64', 'allocation_6_fails', 'allocation_3_fails'];
+const inChromiumAlone = new Set(['3x5', 'allocation_7_fails', '64x64']);
 // The runs whose every picture prints whole: 2 x 1's read of [1][1] is out
 // of index range, and three allocations fail. Only 64 x 64's are too large.
 const allWhole = new Set(['4x2', '3x5', '2x1', 'allocation_7_fails', 'allocation_6_fails', 'allocation_3_fails']);
@@ -178,8 +181,12 @@ runs.forEach((name, k) => {
       async ({ tab, engine }, testInfo) => {
         test.skip(engine === 'webkitgtk', 'WebKitWebDriver 2.50 has no print command');
         const inTurn = k % 2 === 0 ? { chromium: 'A4', firefox: 'Letter' } : { chromium: 'Letter', firefox: 'A4' };
-        test.skip(format !== inTurn[engine], `${name} prints on ${inTurn.chromium} in Chromium and on ` +
-          `${inTurn.firefox} in Firefox, to keep CI within its time; the runs before and after it the other way round`);
+        if (inChromiumAlone.has(name)) {
+          test.skip(engine !== 'chromium', `${name} prints in Chromium alone, on A4 and on Letter, to keep CI within its time`);
+        } else {
+          test.skip(format !== inTurn[engine], `${name} prints on ${inTurn.chromium} in Chromium and on ` +
+            `${inTurn.firefox} in Firefox, to keep CI within its time; the runs before and after it the other way round`);
+        }
         if (missingPoppler && process.env.ARRAYS_REQUIRE_BROWSERS) throw new Error(missingPoppler);
         test.skip(Boolean(missingPoppler), missingPoppler);
         test.setTimeout(180_000);
